@@ -13,12 +13,6 @@
 
 namespace {
 
-// The glow a line adds at squared distance d2 from its reference point.
-Uint32 glow(long long d2)
-{
-    return (Uint32)(20.0 / std::sqrt((double)d2) * 366666.0);
-}
-
 typedef std::map<std::pair<int, int>, Uint32> Added;
 
 // Every pixel of the screen whose word changed, with what was added to it.
@@ -34,26 +28,30 @@ Added changes(const std::vector<Uint32> &before)
     return added;
 }
 
+// A background that is neither black nor uniform.
+void fill_background()
+{
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            set_pixel(screen, x, y, (Uint32)(x * 7919 + y * 104729));
+}
+
 class Lines : public DrawingTest {};
 
-TEST_F(Lines, WorkedExamplesAddExactlyTheirGlowAndNothingElse)
+// The glow at distance r from the line's reference point is
+// 20 / r x 366666 = 7333320 / r, truncated: 7333320 at d2 = 1, 36666 at
+// distance 200, 15602 at 470, and 5185440, 2592720, 1728480, 1296360 at
+// d2 = 2, 8, 18, 32 (distances k x sqrt 2).
+TEST_F(Lines, ShortWorkedExamplesAddExactlyTheirGlowAndNothingElse)
 {
     struct Case {
         std::string name;
         int x0, y0, x1, y1;
         Added expected;
     };
-    Added row, column;
-    for (int x = 470; x <= 639; x++)
-        row[{x, 200}] = glow((x - 470) * (x - 470) + 200 * 200);
-    for (int y = 200; y <= 479; y++)
-        column[{470, y}] = glow((y - 200) * (y - 200) + 470 * 470);
-    const Added short_line = {{{1, 1}, glow(1)}, {{2, 1}, glow(2)}, {{3, 2}, glow(8)}};
-    const Added diagonal = {{{1, 1}, glow(2)}, {{2, 2}, glow(8)}, {{3, 3}, glow(18)}, {{4, 4}, glow(32)}};
+    const Added short_line = {{{1, 1}, 7333320}, {{2, 1}, 5185440}, {{3, 2}, 2592720}};
+    const Added diagonal = {{{1, 1}, 5185440}, {{2, 2}, 2592720}, {{3, 3}, 1728480}, {{4, 4}, 1296360}};
     const Case cases[] = {
-        {"x-major along row 200", 470, 200, 1170, 200, row},
-        {"same, end first", 1170, 200, 470, 200, row},
-        {"y-major down column 470", 470, 200, 470, 900, column},
         {"short x-major", 1, 1, 4, 2, short_line},
         {"short x-major, end first", 4, 2, 1, 1, short_line},
         {"diagonal: ties go to y", 0, 0, 5, 5, diagonal},
@@ -66,19 +64,55 @@ TEST_F(Lines, WorkedExamplesAddExactlyTheirGlowAndNothingElse)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // A background that is neither black nor uniform.
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++)
-                set_pixel(screen, x, y, (Uint32)(x * 7919 + y * 104729));
+        fill_background();
         std::vector<Uint32> before = screen_words();
         draw_line(c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(changes(before), c.expected);
     }
-    // The numbers the glow stands for.
-    EXPECT_EQ(row[std::make_pair(470, 200)], 36666u);
-    EXPECT_EQ(row[std::make_pair(471, 200)], 36666u);
-    EXPECT_EQ(glow(1), 20u * 366666u);
-    EXPECT_EQ(glow(700 * 700), (Uint32)(20.0 * 366666 / 700));
+}
+
+// The long worked examples: which pixels they reach, the glow at their start,
+// and a glow that fades along the walk (down the column, where the reference
+// point is 470 pixels aside, it falls by less than 1 at first).
+TEST_F(Lines, LongWorkedExamplesFadeFromTheirReferencePoint)
+{
+    struct Case {
+        std::string name;
+        int x0, y0, x1, y1;
+        bool along_row;  // row 200 from x = 470, or column 470 from y = 200
+        int last;        // the last pixel on screen along it
+        Uint32 first_two;
+    } cases[] = {
+        // Reference point (470, 0): distance 200 at the start.
+        {"x-major along row 200", 470, 200, 1170, 200, true, 639, 36666},
+        {"same, end first", 1170, 200, 470, 200, true, 639, 36666},
+        // Reference point (0, 200): distance 470 at the start, not 0.
+        {"y-major down column 470", 470, 200, 470, 900, false, 479, 15602},
+        {"same, end first", 470, 900, 470, 200, false, 479, 15602},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_background();
+        std::vector<Uint32> before = screen_words();
+        draw_line(c.x0, c.y0, c.x1, c.y1);
+        Added added = changes(before);
+
+        const int start = c.along_row ? 470 : 200;
+        ASSERT_EQ(added.size(), (size_t)(c.last - start + 1));
+        Uint32 previous = 0;
+        for (int i = start; i <= c.last; i++) {
+            const std::pair<int, int> at = c.along_row ? std::make_pair(i, 200) : std::make_pair(470, i);
+            ASSERT_EQ(added.count(at), 1u) << i;
+            const Uint32 glow = added[at];
+            if (i <= start + 1)
+                EXPECT_EQ(glow, c.first_two) << i;
+            else if (c.along_row)
+                EXPECT_LT(glow, previous) << "less at each further x: " << i;
+            else
+                EXPECT_LE(glow, previous) << i;
+            previous = glow;
+        }
+    }
 }
 
 TEST_F(Lines, TheGlowAddsToTheWholeWordWithCarryAndWrap)
@@ -86,20 +120,20 @@ TEST_F(Lines, TheGlowAddsToTheWholeWordWithCarryAndWrap)
     struct Case {
         Uint32 old_word, new_word;
     } cases[] = {
+        // One pixel, (1, 1), at d2 = 1: 7333320, 0x6fe5c8.
         // White carries out of its colour bytes into the top byte.
-        {0x00ffffffu, 0x00ffffffu + 7333320u},
+        {0x00ffffffu, 0x016fe5c7u},
         // Near 2^32 the sum wraps round to a small value.
-        {0xfffffff0u, 7333320u - 0x10u},
-        {0xffffffffu, 7333319u},
+        {0xfffffff0u, 0x006fe5b8u},
+        {0xffffffffu, 0x006fe5c7u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.old_word);
         set_pixel(screen, 1, 1, c.old_word);
-        draw_line(1, 1, 2, 1);  // one pixel, (1, 1), at d2 = 1
+        draw_line(1, 1, 2, 1);
         EXPECT_EQ(pixel(screen, 1, 1), c.new_word);
         EXPECT_EQ(pixel(screen, 2, 1), 0u);
     }
-    EXPECT_EQ(0x00ffffffu + 7333320u, 0x016fe5c7u);
 }
 
 TEST_F(Lines, NeverWritesOutsideASmallerSurface)

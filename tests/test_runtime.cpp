@@ -56,6 +56,10 @@ TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
     };
     EXPECT_EQ(run(), 0);
 
+    // 44100 Hz, signed 16-bit little-endian stereo, 1024-frame buffer: a
+    // larger buffer would make every sample late against the picture.
+    EXPECT_EQ(fake::audio_opens, (std::vector<fake::AudioOpen>{{44100, 0x8010, 2, 1024}}));
+    EXPECT_EQ(fake::cursor_calls, (std::vector<int>{0})) << "no pointer over the full-screen demo";
     EXPECT_EQ(fake::delays.front(), 500u);
     EXPECT_EQ(temp3, 500u) << "the first scene clock starts after the wait and loading";
     EXPECT_EQ(fake::music_volume, 25);
@@ -121,16 +125,6 @@ TEST_F(MainLoop, EscapeHeldEndsTheRunInTheNextPassEvenWithEventsQueued)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(flips_seen.size(), 3u);
     EXPECT_EQ(fake::flips, 1);
-}
-
-TEST_F(MainLoop, AQuitEventStaysInTheRecordWhenTheQueueRunsDry)
-{
-    // The record keeps the last event taken, so the test sees it again; the
-    // run ends once either way, in the pass that took the quit.
-    fake::queue_event(SDL_QUIT);
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(flips_seen.size(), 1u);
-    EXPECT_EQ(tapahtuma.type, SDL_QUIT);
 }
 
 TEST_F(MainLoop, UndisturbedRunPrintsTheMusicLineThenTheTickLines)

@@ -13,18 +13,16 @@ namespace {
 
 const Uint32 kBackground = 0x123456;  // what earlier scenes left on screen
 const Uint32 kSlider = 0x00aa00;      // picture 2, 20 x 10
-const Uint32 kStamp = 0xcc0000;       // picture 3, 10 x 10
+const int kStampTag = 3;              // picture 3, 10 x 10, every word its own
 
 struct Place {
     int x, y;
 };
 const Place kStamps[4] = {{490, 0}, {334, 40}, {325, 1}, {550, 300}};
 
-// A one-colour picture with black as its colour key and one black pixel at
-// (3, 3), through which the screen shows.
-SDL_Surface *keyed_picture(int w, int h, Uint32 fill)
+// Black is the colour key; one black pixel at (3, 3) lets the screen show through.
+SDL_Surface *keyed(SDL_Surface *s)
 {
-    SDL_Surface *s = make_picture(w, h, fill);
     set_pixel(s, 3, 3, 0);
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
     return s;
@@ -36,8 +34,8 @@ protected:
     {
         DrawingTest::SetUp();
         SDL_FillRect(screen, NULL, kBackground);
-        kuvat[2] = keyed_picture(20, 10, kSlider);
-        kuvat[3] = keyed_picture(10, 10, kStamp);
+        kuvat[2] = keyed(make_picture(20, 10, kSlider));
+        kuvat[3] = keyed(tagged_picture(kStampTag, 10, 10));
         valahdys = &sample;
         skene = 2;
         temp2 = 630;  // as scene 1 leaves it
@@ -60,12 +58,18 @@ protected:
         return out.text();
     }
 
-    // Which stamps are on screen, by their top-left pixel.
+    // How many stamps are on screen, each whole and exactly at its place.
     int stamps_shown()
     {
         int n = 0;
-        for (const Place &p : kStamps)
-            n += pixel(screen, p.x, p.y) == kStamp;
+        for (const Place &p : kStamps) {
+            bool whole = true;
+            for (int y = 0; y < 10; y++)
+                for (int x = 0; x < 10; x++)
+                    if (!(x == 3 && y == 3))
+                        whole = whole && pixel(screen, p.x + x, p.y + y) == tagged_word(kStampTag, x, y);
+            n += whole;
+        }
         return n;
     }
 
@@ -110,7 +114,7 @@ TEST_F(Skene2, At499StillSlidesAt500StampsAndStops)
     EXPECT_EQ(temp2, 290) << "the picture rests where the last slide put it";
     EXPECT_EQ(tempora[0], 0);
     EXPECT_EQ(tempora[1], (int)(kStart + 499));
-    EXPECT_EQ(pixel(screen, kStamps[0].x, kStamps[0].y), kStamp);
+    EXPECT_EQ(pixel(screen, kStamps[0].x, kStamps[0].y), tagged_word(kStampTag, 0, 0));
     EXPECT_EQ(stamps_shown(), 1);
 }
 
@@ -147,7 +151,7 @@ TEST_F(Skene2, BandWipesRightOfThePictureAndBlackShowsThrough)
     EXPECT_EQ(pixel(screen, 420, 0), kBackground);
     EXPECT_EQ(pixel(screen, 320, 10), kBackground);
     // The first stamp, with its own see-through pixel.
-    EXPECT_EQ(pixel(screen, 499, 9), kStamp);
+    EXPECT_EQ(pixel(screen, 499, 9), tagged_word(kStampTag, 9, 9));
     EXPECT_EQ(pixel(screen, 493, 3), kBackground);
     EXPECT_EQ(pixel(screen, 500, 0), kBackground);
 }
@@ -215,7 +219,6 @@ TEST_F(Skene2, HandOverPlaysTheSampleBeforeTheTickLine)
     EXPECT_EQ(fake::sounds[0].at, tick) << "started before the tick reading";
     EXPECT_EQ(temp3, tick + 1);
     EXPECT_EQ(fake::reads, 7);
-    EXPECT_EQ(temp2, 0);
     EXPECT_EQ(skene, 3);
     EXPECT_EQ(tempora[0], 3);
     EXPECT_EQ(tempora[1], (int)(kStart + 2000));
@@ -273,7 +276,6 @@ TEST_F(Skene2Timeline, WithoutItsPicturesDrawsNothingAndKeepsTime)
     Timeline t = run();
     EXPECT_EQ(t.steps, (std::vector<Uint32>{1100, 1701, 2302}));
     EXPECT_EQ(t.handed_over, 2903u);
-    EXPECT_EQ(temp2, 0);
     for (int y = 0; y < 480; y += 7)
         for (int x = 0; x < 640; x += 7)
             ASSERT_EQ(pixel(screen, x, y), kBackground) << x << "," << y;

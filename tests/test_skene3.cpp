@@ -1,5 +1,4 @@
 // Scene 3: the starburst, the flash and the hand-over.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,39 @@ const Uint32 WHITE = 0xffffff;
 // An absolute tick count at which (t / 25) mod 1000 = 0: 40000 x 25.
 const Uint32 T0 = 1000000;
 
-struct Point {
-    int x, y;
-};
-
-// The end point of line i for the direction multipliers kx and ky.
-Point end_of(int i, Uint32 kx, Uint32 ky)
+// The words a single line from the centre to (x1, y1) adds to a black screen.
+std::vector<Uint32> one_line(int x1, int y1)
 {
-    const double a = (i / 80.0) * 3.14;
-    const float fx = (float)(std::cos(kx * a) * 700.0);
-    const float fy = (float)(std::sin(ky * a) * 700.0);
-    return {470 + (int)fx, 200 + (int)fy};
+    std::vector<Uint32> drawn = screen_words();
+    SDL_FillRect(screen, NULL, 0);
+    draw_line(470, 200, x1, y1);
+    std::vector<Uint32> line = screen_words();
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            set_pixel(screen, x, y, drawn[y * 640 + x]);
+    return line;
+}
+
+// Whether the pass drew the line from the centre to (x1, y1): away from the
+// centre, where no two lines of the fan meet, its pixels hold exactly that
+// line's glow on the black screen.
+::testing::AssertionResult drew_line_to(const std::vector<Uint32> &drawn, int x1, int y1)
+{
+    const std::vector<Uint32> line = one_line(x1, y1);
+    int checked = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const int i = y * 640 + x;
+            if (line[i] == 0 || (x - 470) * (x - 470) + (y - 200) * (y - 200) < 40 * 40)
+                continue;
+            checked++;
+            if (drawn[i] != line[i])
+                return ::testing::AssertionFailure()
+                       << "no line to (" << x1 << ", " << y1 << ") at (" << x << ", " << y << ")";
+        }
+    if (checked < 100)
+        return ::testing::AssertionFailure() << "too little of the line on screen to tell";
+    return ::testing::AssertionSuccess();
 }
 
 class Starburst : public DrawingTest {
@@ -46,35 +67,41 @@ protected:
 
 TEST_F(Starburst, WithEveryMultiplierZeroAllEightyLinesPileUpAlongRow200)
 {
+    const std::vector<Uint32> line = one_line(1170, 200);
     temp3 = T0;  // scene clock 0 throughout
     fake::set_clock(T0);
     skene3();
     EXPECT_EQ(fake::reads, 160 + 2) << "two readings per line, then the flash and end tests";
+    EXPECT_EQ(pixel(screen, 470, 200), 80u * 36666u);
+    EXPECT_EQ(pixel(screen, 471, 200), 80u * 36666u);
+    // Row 200 from x = 470 to 639 holds eighty times one line; nothing else changed.
     int changed = 0;
     for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
+        for (int x = 0; x < 640; x++) {
             changed += pixel(screen, x, y) != 0;
+            ASSERT_EQ(pixel(screen, x, y), 80u * line[y * 640 + x]) << x << "," << y;
+        }
     EXPECT_EQ(changed, 170);
-    EXPECT_EQ(pixel(screen, 470, 200), 80u * 36666u);
-    for (int x = 470; x <= 639; x++) {
-        const Uint32 one = (Uint32)(20.0 / std::sqrt((double)((x - 470) * (x - 470) + 40000)) * 366666.0);
-        ASSERT_EQ(pixel(screen, x, 200), 80u * one) << x;
-    }
     EXPECT_EQ(skene, 3);
+}
+
+TEST_F(Starburst, WithMultiplierTwoTheLinesFanOnceAroundTheCircle)
+{
+    // Every reading 25 ms past a multiple of 25000: kx = ky = 2.
+    fake::set_clock(T0 + 25);
+    temp3 = T0;
+    skene3();
+    const std::vector<Uint32> drawn = screen_words();
+    // Lines 0, 1, 20, 40 and 79.
+    EXPECT_TRUE(drew_line_to(drawn, 1170, 200));
+    EXPECT_TRUE(drew_line_to(drawn, 1167, 254));
+    EXPECT_TRUE(drew_line_to(drawn, 470, 899));
+    EXPECT_TRUE(drew_line_to(drawn, -229, 201));
+    EXPECT_TRUE(drew_line_to(drawn, 1167, 143));
 }
 
 TEST_F(Starburst, EachLineTakesItsOwnTwoReadingsOfTheAbsoluteClock)
 {
-    // The fan for kx = ky = 2: once around the circle in 80 steps.
-    EXPECT_EQ(end_of(1, 2, 2).x, 1167);
-    EXPECT_EQ(end_of(1, 2, 2).y, 254);
-    EXPECT_EQ(end_of(20, 2, 2).x, 470);
-    EXPECT_EQ(end_of(20, 2, 2).y, 899);
-    EXPECT_EQ(end_of(40, 2, 2).x, -229);
-    EXPECT_EQ(end_of(40, 2, 2).y, 201);
-    EXPECT_EQ(end_of(79, 2, 2).x, 1167);
-    EXPECT_EQ(end_of(79, 2, 2).y, 143);
-
     // Lines 0 to 19 read 0; line 20 reads its x at 24 ms and its y at 25 ms
     // past the boundary, so kx = 0 and ky = 2; the rest read 2.
     std::vector<Uint32> readings(40, T0);
@@ -84,19 +111,15 @@ TEST_F(Starburst, EachLineTakesItsOwnTwoReadingsOfTheAbsoluteClock)
     fake::script_readings(readings);
     temp3 = T0;  // the scene clock barely moves: no flash, no hand-over
     skene3();
+    const std::vector<Uint32> drawn = screen_words();
 
-    std::vector<Uint32> drawn = screen_words();
-    SDL_FillRect(screen, NULL, 0);
-    for (int i = 0; i < 80; i++) {
-        const Uint32 kx = i < 21 ? 0 : 2, ky = i < 20 ? 0 : 2;
-        const Point end = end_of(i, kx, ky);
-        draw_line(470, 200, end.x, end.y);
-    }
-    EXPECT_TRUE(drawn == screen_words()) << "the pass draws the lines of those multipliers";
-    // Line 20 runs to (1170, 899): neither (470, 899) nor (1170, 200).
-    EXPECT_EQ(end_of(20, 0, 2).x, 1170);
-    EXPECT_EQ(end_of(20, 0, 2).y, 899);
-    EXPECT_NE(drawn[(200 + 140) * 640 + 470 + 140], 0u) << "a pixel on the way to (1170, 899)";
+    // Line 20 runs to (1170, 899): x from multiplier 0, y from multiplier 2.
+    EXPECT_TRUE(drew_line_to(drawn, 1170, 899));
+    EXPECT_EQ(drawn[400 * 640 + 470], 0u) << "no line straight down to (470, 899)";
+    // Lines 0 to 19 lie along row 200; line 40 of the fan is there.
+    const std::vector<Uint32> row = one_line(1170, 200);
+    EXPECT_EQ(drawn[200 * 640 + 600], 20u * row[200 * 640 + 600]);
+    EXPECT_TRUE(drew_line_to(drawn, -229, 201));
 }
 
 TEST_F(Starburst, FlashesOnlyStrictlyBetween1000And1200)

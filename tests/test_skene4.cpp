@@ -1,5 +1,4 @@
 // Scene 4: the rotozoomed picture, its two samples and its hand-over.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,20 +12,6 @@
 namespace {
 
 const Uint32 START = 10000;  // temp3: the scene's start
-
-// The zoom and angle the scene shows at scene clock e (below 4001).
-void phase(int e, float *zoom, float *angle)
-{
-    double z = 4 - e / 1000.0, a = 0;
-    if (e < 500)
-        a = std::sin(e * 12.56 / 500) * ((500 - e) * 0.03 / 500);
-    else if (e >= 2500 && e < 4000)
-        a = std::sin(e * 25.12 / 500) * (std::sin((e - 2500) * 3.14 / 1500) * 0.1);
-    else if (e == 4000)
-        z = 0;
-    *zoom = (float)z;
-    *angle = (float)a;
-}
 
 class RotozoomScene : public DrawingTest {
 protected:
@@ -62,48 +47,79 @@ protected:
     Mix_Chunk tajuu_sample{}, soikkeli_sample{};
 };
 
-TEST_F(RotozoomScene, EachPassShowsThePhaseTablesZoomAndAngleContinuousAcrossPhases)
+TEST_F(RotozoomScene, EachPassShowsThePictureAtItsZoomAndAngle)
 {
-    const int times[] = {0, 120, 250, 499, 500, 1000, 2000, 2499, 2500, 2600, 3000, 3250, 3500, 3999, 4000};
+    // The zoom falls from 4 by 1 a second. The angle rocks in the first half
+    // second and shakes from 2500 ms; in between the picture is not turned.
+    // The angles are the float nearest to:
+    //   62 ms: sin(62 x 12.56 / 500) x (438 x 0.03 / 500) = 0.99991 x 0.02628,
+    //          the first swing's peak, clockwise
+    //   187 ms: sin(4.6974) x 0.01878 = -0.99989 x 0.01878, the swing back
+    //   499 ms: a few millionths of a radian, no visible turn
+    //   3000 ms: sin(150.72) x sin(1.0467) x 0.1 = -0.07637 x 0.08658
+    //   3283 ms: sin(164.94) x sin(1.6391) x 0.1 = 0.99999 x 0.09977, a full
+    //            swing near the top of the shake's envelope
+    const struct {
+        int e;
+        float zoom, angle;
+    } cases[] = {
+        {0, 4, 0},
+        {62, 3.938f, 0.0262776557f},
+        {187, 3.813f, -0.0187779013f},
+        {499, 3.501f, 0},
+        {500, 3.5f, 0},
+        {1000, 3, 0},
+        {2499, 1.501f, 0},
+        {2500, 1.5f, 0},
+        {3000, 1, -0.00661206152f},
+        {3283, 0.717f, 0.0997660309f},
+    };
     std::vector<std::vector<Uint32>> shown;
     SDL_Surface *expected = make_picture(640, 480);
-    for (int e : times) {
-        SCOPED_TRACE(e);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.e);
         SDL_FillRect(screen, NULL, 0x00abcdefu);
-        fake::set_clock(START + (Uint32)e);
+        fake::set_clock(START + (Uint32)c.e);
         skene4();
         EXPECT_EQ(skene, 4);
         shown.push_back(screen_words());
 
-        float zoom, angle;
-        phase(e, &zoom, &angle);
         SDL_Surface *display_surface = screen;
         screen = expected;
         SDL_FillRect(screen, NULL, 0x00abcdefu);
-        rotozoom(kuvat[4], zoom, angle, 1);
+        rotozoom(kuvat[4], c.zoom, c.angle, 1);
         std::vector<Uint32> want = screen_words();
         screen = display_surface;
-        EXPECT_TRUE(shown.back() == want) << "zoom " << zoom << ", angle " << angle;
+        EXPECT_TRUE(shown.back() == want) << "zoom " << c.zoom << ", angle " << c.angle;
     }
     SDL_FreeSurface(expected);
 
     // No jump at the phase boundaries: 3.501 and 3.5, 1.501 and 1.5 give
     // the same steps, and the angle is near 0 on both sides.
     EXPECT_TRUE(shown[3] == shown[4]) << "499 and 500 ms";
-    EXPECT_TRUE(shown[7] == shown[8]) << "2499 and 2500 ms";
-    float zoom, angle;
-    phase(500, &zoom, &angle);
-    EXPECT_EQ(zoom, 3.5f);
-    phase(2500, &zoom, &angle);
-    EXPECT_EQ(zoom, 1.5f);
-    EXPECT_EQ(angle, 0.0f);
-    phase(499, &zoom, &angle);
-    EXPECT_LT(std::fabs(angle), 1e-5f);
-    // Zoom 4 fills the screen; at exactly 4000 ms zoom 0 shows black.
+    EXPECT_TRUE(shown[6] == shown[7]) << "2499 and 2500 ms";
+    // Zoom 4 fills the screen.
     EXPECT_NE(shown[0][0], 0u);
     EXPECT_NE(shown[0][640 * 480 - 1], 0u);
-    for (Uint32 word : shown.back())
-        ASSERT_EQ(word, 0u);
+}
+
+TEST_F(RotozoomScene, ShrinksIntoTheCentreAndVanishes)
+{
+    // At 3999 ms (zoom 0.001) only the centre pixel shows the picture, its
+    // own centre; at exactly 4000 ms (zoom 0) the screen is black.
+    for (Uint32 e : {3999u, 4000u}) {
+        SCOPED_TRACE(e);
+        SDL_FillRect(screen, NULL, 0x00abcdefu);
+        fake::set_clock(START + e);
+        skene4();
+        EXPECT_EQ(skene, 4);
+        std::vector<Uint32> words = screen_words();
+        const Uint32 centre = e == 3999 ? pixel(kuvat[4], 80, 60) : 0;
+        EXPECT_EQ(words[239 * 640 + 320], centre);
+        words[239 * 640 + 320] = 0;
+        for (Uint32 word : words)
+            ASSERT_EQ(word, 0u);
+    }
 }
 
 TEST_F(RotozoomScene, TajuuStartsExactlyOnce)

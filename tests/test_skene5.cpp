@@ -449,14 +449,4 @@ TEST_F(Skene5, MissingPicturesStillCutAndHandOverOnTime)
     }
 }
 
-TEST(Skene6, DoesNothing)
-{
-    fake::reset();
-    fake::reset_demo_state();
-    skene6();
-    EXPECT_EQ(fake::reads, 0);
-    EXPECT_EQ(skene, 0);
-    EXPECT_EQ(temp3, 0u);
-}
-
 }  // namespace

@@ -72,6 +72,9 @@ TEST_F(TheEnd, LeapingPictureFollowsItsArc)
         {1280, 0, 479},   // sin(3.14) is just above 0
         {320, 480, 197},  // 480 - 400 sin(160 / D) = 197.4
         {641, 320, 80},   // the clock is halved
+        // Fractions above a half: y is truncated, not rounded.
+        {100, 590, 382},   // 480 - 400 sin(50 / D) = 382.86
+        {1000, 140, 225},  // 480 - 400 sin(500 / D) = 225.86
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("e = " + std::to_string(c.e));

@@ -25,6 +25,8 @@ int music_volume = -1;
 Mix_Music *faded_in;
 int fade_loops, fade_ms;
 long fade_calls;
+std::vector<AudioOpen> audio_opens;
+std::vector<int> cursor_calls;
 static std::deque<Uint8> events;
 bool escape_down;
 std::function<void(Uint32)> on_delay;
@@ -65,6 +67,8 @@ void reset()
     faded_in = NULL;
     fade_loops = fade_ms = 0;
     fade_calls = 0;
+    audio_opens.clear();
+    cursor_calls.clear();
     events.clear();
     escape_down = false;
     on_delay = nullptr;
@@ -124,6 +128,9 @@ std::string CaptureCout::text() const
 }  // namespace fake
 
 extern "C" {
+
+int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
+int __real_SDL_ShowCursor(int toggle);
 
 Uint32 __wrap_SDL_GetTicks(void)
 {
@@ -202,6 +209,18 @@ int __wrap_Mix_VolumeMusic(int volume)
     if (volume >= 0)
         fake::music_volume = volume;
     return previous;
+}
+
+int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
+{
+    fake::audio_opens.push_back({frequency, format, channels, chunksize});
+    return __real_Mix_OpenAudio(frequency, format, channels, chunksize);
+}
+
+int __wrap_SDL_ShowCursor(int toggle)
+{
+    fake::cursor_calls.push_back(toggle);
+    return __real_SDL_ShowCursor(toggle);
 }
 
 }  // extern "C"

@@ -2,7 +2,9 @@
 // -Wl,--wrap for the calls below, so every call the demo makes to them lands
 // here: the clock is scripted, delays advance it instead of sleeping, flips
 // and sound starts are recorded, and events and keys are fed by the test.
-// Surfaces, blits, fills, colour keys and clipping stay real SDL.
+// Opening the audio device and showing or hiding the cursor are recorded and
+// then done for real. Surfaces, blits, fills, colour keys and clipping stay
+// real SDL.
 #pragma once
 
 #include <functional>
@@ -38,6 +40,26 @@ extern int music_volume;                // last Mix_VolumeMusic(v) with v >= 0
 extern Mix_Music *faded_in;             // the music passed to Mix_FadeInMusic
 extern int fade_loops, fade_ms;         // its loop count and fade time
 extern long fade_calls;                 // Mix_FadeInMusic calls so far
+
+// The arguments of one Mix_OpenAudio call.
+struct AudioOpen {
+    int frequency;
+    Uint16 format;
+    int channels;
+    int chunksize;
+    bool operator==(const AudioOpen &o) const
+    {
+        return frequency == o.frequency && format == o.format && channels == o.channels &&
+               chunksize == o.chunksize;
+    }
+};
+inline void PrintTo(const AudioOpen &a, std::ostream *os)
+{
+    *os << a.frequency << " Hz, format 0x" << std::hex << a.format << std::dec << ", "
+        << a.channels << " channels, " << a.chunksize << "-frame buffer";
+}
+extern std::vector<AudioOpen> audio_opens;  // every Mix_OpenAudio, in order
+extern std::vector<int> cursor_calls;       // every SDL_ShowCursor argument
 
 // Events the demo's polls take, one per poll; an empty queue leaves the
 // event record untouched, as SDL does.
