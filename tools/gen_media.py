@@ -3,9 +3,10 @@
 
     /usr/bin/python3 tools/gen_media.py [--out DIR] [--only NAME ...]
 
-Writes the twelve pictures, the music track and the five samples into DIR
-(default: media/ beside this tools/ folder).  Everything is made from
-fixed seeds, so two runs give byte-identical files.
+Writes the twelve pictures, the music track, the five samples and the
+application icon (at two sizes) into DIR (default: media/ beside this
+tools/ folder).  Everything is made from fixed seeds, so two runs give
+byte-identical files.
 
 Needs Debian's python3-pil and python3-numpy, lame and espeak-ng, and the
 DejaVu fonts (fonts-dejavu-core).
@@ -24,6 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "media"))
 import numpy as np  # noqa: E402
 
 import encode  # noqa: E402
+import icon  # noqa: E402
 import music  # noqa: E402
 import pictures  # noqa: E402
 import samples  # noqa: E402
@@ -96,6 +98,15 @@ def make_samples(out, only):
             time.time() - t0))
 
 
+def make_icons(out, only):
+    for name, size in icon.CATALOGUE:
+        if only and name not in only:
+            continue
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(icon.png_bytes(icon.paint(size)))
+        print("%-16s %3dx%-3d application icon" % (name, size, size))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(HERE), "media"),
@@ -111,6 +122,7 @@ def main():
     make_pictures(args.out, args.only)
     make_samples(args.out, args.only)
     make_music(args.out, args.only)
+    make_icons(args.out, args.only)
     print("done in %.1f s" % (time.time() - t0))
 
 

@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev zlib1g-dev
   python3 python3-pil python3-numpy fonts-dejavu-core lame sox espeak-ng ffmpeg
   xvfb python3-xlib imagemagick x11-utils valgrind
+  dpkg-dev file lintian desktop-file-utils
 )
 
 install_packages() {

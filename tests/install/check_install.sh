@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Checks of the installed demo: what `cmake --install` puts under a prefix,
+# the launcher's arguments, whole headless runs of the installed launcher
+# from another folder, and the Debian package.
+#
+#   check_install.sh launcher BUILD SOURCE VERSION   layout, --help, --version, wrong arguments
+#   check_install.sh prefix-run BUILD                install, move the tree, play through symlinks
+#   check_install.sh deb-build BUILD OUT             cpack -G DEB into OUT, check its control data
+#   check_install.sh deb-run OUT                     unpack OUT's .deb with dpkg-deb -x and play it
+#   check_install.sh deb-lintian OUT                 lintian on OUT's .deb: no errors
+#   check_install.sh deb-clean OUT                   remove OUT
+set -uo pipefail
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "check_install: $failures check(s) failed"
+        exit 1
+    fi
+    echo "check_install: all checks passed"
+    exit 0
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# run NAME CMD...: runs a command with no display and no sound device, from
+# a folder of its own, keeping its status, standard output and standard error.
+run() {
+    local name=$1
+    shift
+    mkdir -p "$tmp/elsewhere"
+    (cd "$tmp/elsewhere" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@") \
+        >"$tmp/$name.out" 2>"$tmp/$name.err"
+    echo $? >"$tmp/$name.status"
+}
+status_of() { cat "$tmp/$1.status"; }
+out_of() { cat "$tmp/$1.out"; }
+err_of() { cat "$tmp/$1.err"; }
+
+# expect_full_run NAME: the music line, a tick line at each of the six scene
+# changes and one past the 31500 ms limit, nothing on standard error, status 0.
+expect_full_run() {
+    local name=$1
+    local status
+    status=$(status_of "$name")
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    [ -s "$tmp/$name.err" ] && fail "$name: wrote to standard error: $(err_of "$name")"
+    local verdict
+    verdict=$(awk '
+        NR == 1 { if ($0 != "jee") { print "first line is \"" $0 "\", not \"jee\""; bad = 1 }; next }
+        !/^[0-9]+$/ { print "line " NR " is not a tick count: \"" $0 "\""; bad = 1; next }
+        { if ($0 + 0 < last) { print "tick " $0 " comes after " last; bad = 1 }; last = $0 + 0; ticks++ }
+        END {
+            if (ticks != 7) { print ticks + 0 " tick lines, not 7"; bad = 1 }
+            if (last <= 31500) { print "the last tick " last " is not past 31500"; bad = 1 }
+            if (!bad) print "ok"
+        }' "$tmp/$name.out")
+    if [ "$verdict" != "ok" ]; then
+        fail "$name: $verdict"
+        echo "--- its output:"
+        out_of "$name"
+    fi
+    # every line ends with a newline
+    if [ -s "$tmp/$name.out" ] && [ "$(tail -c 1 "$tmp/$name.out" | od -An -c | tr -d ' ')" != '\n' ]; then
+        fail "$name: the output does not end with a newline"
+    fi
+}
+
+check_launcher() {
+    local build=$1 source=$2 version=$3
+    local p="$tmp/prefix"
+    cmake --install "$build" --prefix "$p" >/dev/null || { fail "cmake --install failed"; return; }
+
+    local f
+    for f in bin/lumova libexec/lumova/demo share/applications/lumova.desktop \
+             share/icons/hicolor/48x48/apps/lumova.png share/icons/hicolor/256x256/apps/lumova.png \
+             share/man/man6/lumova.6.gz share/doc/lumova/copyright; do
+        [ -f "$p/$f" ] || fail "not installed: $f"
+    done
+    [ -x "$p/bin/lumova" ] || fail "the launcher is not executable"
+    [ "$(head -c 9 "$p/bin/lumova")" = "#!/bin/sh" ] || fail "the launcher is not a /bin/sh script"
+    # Debian-only files stay out of a plain install.
+    [ -e "$p/share/doc/lumova/changelog.Debian.gz" ] && fail "a plain install carries the Debian changelog"
+    [ -e "$p/share/lintian" ] && fail "a plain install carries the lintian override"
+
+    # The media folder holds exactly the demo's media: everything the
+    # generator makes but the icons, byte for byte.
+    local want got
+    want=$(cd "$source/media" && ls | grep -v '^icon_' | sort)
+    got=$(cd "$p/share/lumova" && ls | sort)
+    [ "$want" = "$got" ] || fail "installed media differ from media/: $(diff <(echo "$want") <(echo "$got") | tr '\n' ' ')"
+    for f in $want; do
+        cmp -s "$source/media/$f" "$p/share/lumova/$f" || fail "share/lumova/$f differs from media/$f"
+    done
+    cmp -s "$source/media/icon_48.png" "$p/share/icons/hicolor/48x48/apps/lumova.png" || fail "48x48 icon differs"
+    cmp -s "$source/media/icon_256.png" "$p/share/icons/hicolor/256x256/apps/lumova.png" || fail "256x256 icon differs"
+
+    desktop-file-validate "$p/share/applications/lumova.desktop" || fail "desktop-file-validate rejects the desktop entry"
+    gzip -t "$p/share/man/man6/lumova.6.gz" || fail "the manual page is not a valid gzip file"
+    # Nothing installed may point back into the build: no text file names
+    # the source or build folder.
+    local baked
+    baked=$(grep -rIl -e "$source" -e "$build" "$p" 2>/dev/null)
+    [ -n "$baked" ] && fail "installed files name a build-time path: $baked"
+
+    # --help and --version: standard output, status 0.
+    run help "$p/bin/lumova" --help
+    [ "$(status_of help)" -eq 0 ] || fail "--help: exit status $(status_of help)"
+    out_of help | head -n 1 | grep -q '^Usage: lumova' || fail "--help does not start with the usage: $(out_of help)"
+    [ -s "$tmp/help.err" ] && fail "--help wrote to standard error: $(err_of help)"
+    run version "$p/bin/lumova" --version
+    [ "$(status_of version)" -eq 0 ] || fail "--version: exit status $(status_of version)"
+    [ "$(out_of version)" = "lumova $version" ] || fail "--version says \"$(out_of version)\", not \"lumova $version\""
+    [ -s "$tmp/version.err" ] && fail "--version wrote to standard error: $(err_of version)"
+
+    # Anything else: the usage on standard error, nothing on standard
+    # output, status 2, and the demo is not started.
+    local i=0 args
+    while IFS= read -r args; do
+        i=$((i + 1))
+        eval "set -- $args"
+        run wrong$i "$p/bin/lumova" "$@"
+        [ "$(status_of wrong$i)" -eq 2 ] || fail "lumova $args: exit status $(status_of wrong$i), not 2"
+        [ -s "$tmp/wrong$i.out" ] && fail "lumova $args: wrote to standard output: $(out_of wrong$i)"
+        grep -q '^Usage: lumova' "$tmp/wrong$i.err" || fail "lumova $args: no usage on standard error"
+    done <<'EOF'
+--bogus
+-h
+-v
+help
+''
+--help --version
+--version extra
+--help --help
+--
+EOF
+
+    # The environment reaches the demo, and the demo's own status comes
+    # back: with a video driver that does not exist it cannot set its mode.
+    run nodriver env SDL_VIDEODRIVER=no-such-driver "$p/bin/lumova"
+    [ "$(status_of nodriver)" -eq 1 ] || fail "with no video driver: exit status $(status_of nodriver), not the demo's 1"
+    grep -q 'no-such-driver' "$tmp/nodriver.err" || fail "with no video driver the demo did not report the driver: $(err_of nodriver)"
+
+    # A launcher copied away from its tree says so, with status 1.
+    mkdir -p "$tmp/lonely"
+    cp "$p/bin/lumova" "$tmp/lonely/lumova"
+    run lonely "$tmp/lonely/lumova"
+    [ "$(status_of lonely)" -eq 1 ] || fail "a launcher without its tree: exit status $(status_of lonely), not 1"
+    grep -q '^lumova: ' "$tmp/lonely.err" || fail "a launcher without its tree gave no message: $(err_of lonely)"
+    [ -s "$tmp/lonely.out" ] && fail "a launcher without its tree wrote to standard output"
+}
+
+check_prefix_run() {
+    local build=$1
+    cmake --install "$build" --prefix "$tmp/installed" >/dev/null || { fail "cmake --install failed"; return; }
+    # The whole tree moved elsewhere, and reached through a relative symlink
+    # that is itself behind an absolute one.
+    mv "$tmp/installed" "$tmp/moved"
+    mkdir -p "$tmp/links" "$tmp/more"
+    ln -s ../moved/bin/lumova "$tmp/links/lumova"
+    ln -s "$tmp/links/lumova" "$tmp/more/play-it"
+    run prefix "$tmp/more/play-it"
+    expect_full_run prefix
+}
+
+the_deb() {
+    local out=$1
+    local debs=("$out"/*.deb)
+    if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        echo "FAIL: expected one .deb in $out, found: ${debs[*]}" >&2
+        return 1
+    fi
+    echo "${debs[0]}"
+}
+
+check_deb_build() {
+    local build=$1 out=$2
+    rm -rf "$out"
+    if ! cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1; then
+        cat "$tmp/cpack.log"
+        fail "cpack -G DEB failed"
+        return
+    fi
+    local deb
+    deb=$(the_deb "$out") || { fail "no package"; return; }
+    echo "package: $deb"
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    # The run-time libraries, as dpkg-shlibdeps names them; no -dev package.
+    local lib
+    for lib in libc6 libstdc++6 libsdl1.2debian libsdl-image1.2 libsdl-mixer1.2; do
+        echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\( \|$\)" || fail "Depends lacks $lib"
+    done
+    echo "$depends" | grep -q -- '-dev' && fail "Depends names a -dev package"
+    # The programs are stripped.
+    dpkg-deb -x "$deb" "$tmp/root"
+    local kind
+    kind=$(file -b "$tmp/root/usr/libexec/lumova/demo")
+    case $kind in
+        ELF*", stripped"*) ;;
+        *) fail "the packaged demo is not a stripped ELF program: $kind" ;;
+    esac
+}
+
+check_deb_run() {
+    local out=$1 deb
+    deb=$(the_deb "$out") || { fail "no package"; return; }
+    dpkg-deb -x "$deb" "$tmp/root" || { fail "dpkg-deb -x failed"; return; }
+    run deb "$tmp/root/usr/bin/lumova"
+    expect_full_run deb
+}
+
+check_deb_lintian() {
+    local out=$1 deb
+    deb=$(the_deb "$out") || { fail "no package"; return; }
+    # Errors fail; warnings and the rest are shown for whoever reads the log.
+    lintian --fail-on error --display-info --pedantic --show-overrides "$deb" 2>&1 |
+        grep -v '^running with root privileges' | tee "$tmp/lintian.log"
+    local status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
+    grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors"
+    true
+}
+
+case "${1:-}" in
+    launcher) check_launcher "$2" "$3" "$4" ;;
+    prefix-run) check_prefix_run "$2" ;;
+    deb-build) check_deb_build "$2" "$3" ;;
+    deb-run) check_deb_run "$2" ;;
+    deb-lintian) check_deb_lintian "$2" ;;
+    deb-clean) rm -rf "$2" ;;
+    *)
+        echo "usage: check_install.sh launcher|prefix-run|deb-build|deb-run|deb-lintian|deb-clean ..." >&2
+        exit 2
+        ;;
+esac
+finish
