@@ -1,0 +1,80 @@
+// Drives the web build in headless Chromium: serves nothing itself; opens
+// the page at the address given, clicks Play, waits for the end and writes
+// what the page reported as JSON (and the kept frames as raw RGBA files).
+//
+//   node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [url, outDir, ...rest] = process.argv.slice(2);
+if (!url || !outDir) {
+  console.error('usage: node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS]');
+  process.exit(2);
+}
+const screenshots = rest.includes('--screenshots');
+const timeoutIndex = rest.indexOf('--timeout');
+const timeoutMs = (timeoutIndex >= 0 ? Number(rest[timeoutIndex + 1]) : 120) * 1000;
+fs.mkdirSync(outDir, { recursive: true });
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumova-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  args: [
+    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--window-size=1024,768',
+  ],
+});
+
+let status = 0;
+const consoleLines = [];
+const pageErrors = [];
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  page.on('console', (m) => consoleLines.push([m.type(), m.text()]));
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.lumova && window.lumova.state !== 'loading', { timeout: 60000 });
+  if (screenshots) await page.screenshot({ path: path.join(outDir, 'before.png') });
+  await page.click('#start');
+  const started = Date.now();
+  if (screenshots) {
+    await page.waitForFunction(() => window.lumova.stdout.length >= 5, { timeout: timeoutMs, polling: 100 });
+    await page.screenshot({ path: path.join(outDir, 'playing.png') });
+  }
+  await page.waitForFunction(() => ['ended', 'failed', 'unsupported'].includes(window.lumova.state),
+    { timeout: timeoutMs, polling: 250 });
+  const seconds = (Date.now() - started) / 1000;
+  if (screenshots) await page.screenshot({ path: path.join(outDir, 'after.png') });
+  const report = await page.evaluate(() => {
+    const r = window.lumova;
+    return {
+      state: r.state, exitStatus: r.exitStatus, stdout: r.stdout, stderr: r.stderr, sound: r.sound,
+      started: r.started, flips: r.flips, errors: r.errors, audio: r.audio, frameItems: Object.keys(r.frames),
+    };
+  });
+  for (const item of report.frameItems) {
+    const b64 = await page.evaluate((k) => window.lumova.frames[k], item);
+    fs.writeFileSync(path.join(outDir, 'frame_' + item + '.rgba'), Buffer.from(b64, 'base64'));
+  }
+  report.console = consoleLines;
+  report.pageErrors = pageErrors;
+  report.seconds = seconds;
+  fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report, null, 1));
+  console.log(`drive: ${report.state} after ${seconds.toFixed(1)} s, ${report.flips.length} flips, ` +
+    `${report.stdout.length} output lines, ${pageErrors.length + report.errors.length} page errors`);
+} catch (e) {
+  console.error('drive: ' + e);
+  fs.writeFileSync(path.join(outDir, 'console.json'), JSON.stringify({ consoleLines, pageErrors }, null, 1));
+  status = 1;
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+process.exit(status);
