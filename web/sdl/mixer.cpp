@@ -11,12 +11,12 @@
 #include "platform.h"
 #include "prepared.h"
 
+WEBSDL_BEGIN
+
 struct _Mix_Music {
     int id;
     char name[64];
 };
-
-WEBSDL_BEGIN
 
 namespace {
 

@@ -200,10 +200,8 @@ int SDL_SetColorKey(SDL_Surface *surface, Uint32 flag, Uint32 key)
         surface->flags &= ~(Uint32)SDL_SRCCOLORKEY;
         surface->format->colorkey = 0;
     }
-    if (flag & SDL_RLEACCEL)
-        surface->flags |= SDL_RLEACCEL;
-    else
-        surface->flags &= ~(Uint32)SDL_RLEACCEL;
+    // Run-length acceleration is the library's own business: the surface
+    // stays plain pixels that need no lock, as natively.
     return 0;
 }
 
@@ -239,10 +237,11 @@ SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface)
         }
     }
     if (surface->flags & SDL_SRCCOLORKEY) {
-        Uint32 key = surface->format->colorkey;
-        if (!same_format(f, &display_format))
-            key = SDL_MapRGB(&display_format, channel(key, f->Rmask, f->Rshift, f->Rloss),
-                             channel(key, f->Gmask, f->Gshift, f->Gloss), channel(key, f->Bmask, f->Bshift, f->Bloss));
+        // The key goes through its colour, even between equal formats: its
+        // unused top byte is dropped.
+        Uint32 key = SDL_MapRGB(&display_format, channel(surface->format->colorkey, f->Rmask, f->Rshift, f->Rloss),
+                                channel(surface->format->colorkey, f->Gmask, f->Gshift, f->Gloss),
+                                channel(surface->format->colorkey, f->Bmask, f->Bshift, f->Bloss));
         SDL_SetColorKey(copy, SDL_SRCCOLORKEY, key);
     }
     return copy;
@@ -259,8 +258,10 @@ int SDL_FillRect(SDL_Surface *dst, SDL_Rect *dstrect, Uint32 color)
     if (dstrect == NULL) {
         area = {c.x, c.y, c.w, c.h};
     } else {
-        // The intersection with the clip rectangle, written back whole: an
-        // empty one keeps its (negative or zero) size, cut to 16 bits.
+        // The intersection with the clip rectangle is written back, each
+        // side of an empty one cut to 0. (For a rectangle that is empty to
+        // begin with the native library writes back undefined x and y; here
+        // they stay.)
         Area r = {dstrect->x, dstrect->y, dstrect->w, dstrect->h};
         if (r.w <= 0 || r.h <= 0 || c.w == 0 || c.h == 0) {
             dstrect->w = 0;
@@ -271,7 +272,7 @@ int SDL_FillRect(SDL_Surface *dst, SDL_Rect *dstrect, Uint32 color)
         int x1 = r.x + r.w < c.x + c.w ? r.x + r.w : c.x + c.w;
         int y0 = r.y > c.y ? r.y : c.y;
         int y1 = r.y + r.h < c.y + c.h ? r.y + r.h : c.y + c.h;
-        area = {x0, y0, x1 - x0, y1 - y0};
+        area = {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
         dstrect->x = (Sint16)area.x;
         dstrect->y = (Sint16)area.y;
         dstrect->w = (Uint16)area.w;
@@ -359,9 +360,11 @@ int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rec
         d.w = w;
         d.h = h;
         const bool keyed = (src->flags & SDL_SRCCOLORKEY) != 0;
-        // The key is compared with the whole word, less any alpha bits.
-        const Uint32 mask = ~src->format->Amask;
-        const Uint32 key = src->format->colorkey & mask;
+        // A keyed blit skips the words equal to the key, the unused top byte
+        // included, and writes the colour bits of the others only: their
+        // top byte comes out 0.
+        const Uint32 mask = src->format->Rmask | src->format->Gmask | src->format->Bmask;
+        const Uint32 key = src->format->colorkey;
         for (int y = 0; y < h; y++) {
             const Uint32 *from = row_of(src, srcy + y) + srcx;
             Uint32 *to = row_of(dst, d.y + y) + d.x;
@@ -370,8 +373,8 @@ int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rec
                 continue;
             }
             for (int x = 0; x < w; x++) {
-                if ((from[x] & mask) != key)
-                    to[x] = from[x];
+                if (from[x] != key)
+                    to[x] = from[x] & mask;
             }
         }
     } else {
