@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev zlib1g-dev
   python3 python3-pil python3-numpy fonts-dejavu-core lame sox espeak-ng ffmpeg
   xvfb python3-xlib imagemagick x11-utils valgrind
+  emscripten chromium
 )
 
 install_packages() {

@@ -19,3 +19,29 @@ target_compile_definitions(web_sdl_tests PRIVATE MEDIA_DIR="${DEMO_MEDIA_DIR}")
 gtest_discover_tests(web_sdl_tests
   PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" LABELS web-native
   DISCOVERY_TIMEOUT 60)
+
+# The page itself in headless Chromium (not under the sanitizers: nothing
+# native runs there). web.sh builds the site into build-web/site; npm puts
+# the browser driver into web/test/node_modules.
+if(NOT DEMO_SANITIZE)
+  set(WEB_SITE ${CMAKE_SOURCE_DIR}/build-web/site)
+  add_test(NAME web_site_builds COMMAND bash ${CMAKE_SOURCE_DIR}/web.sh --build-only)
+  set_tests_properties(web_site_builds PROPERTIES FIXTURES_SETUP web_site LABELS web TIMEOUT 1200)
+  add_test(NAME web_browser_driver_installs
+    COMMAND npm ci --no-audit --no-fund --loglevel=error
+    WORKING_DIRECTORY ${WEB_DIR}/test)
+  set_tests_properties(web_browser_driver_installs PROPERTIES FIXTURES_SETUP web_driver LABELS web TIMEOUT 600)
+
+  # Real time: measured flips per second, so it runs alone.
+  add_test(NAME web_page_plays_in_real_time
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-real real)
+  set_tests_properties(web_page_plays_in_real_time PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300 RUN_SERIAL TRUE)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
+    add_test(NAME web_frames_match_native_capture
+      COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-frames
+              frames $<TARGET_FILE:capture> ${DEMO_MEDIA_DIR})
+    set_tests_properties(web_frames_match_native_capture PROPERTIES
+      FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
+  endif()
+endif()

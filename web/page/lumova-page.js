@@ -33,7 +33,7 @@
     stdout: [],     // [performance.now(), line]
     stderr: [],
     sound: [],      // the web SDL's sound log, in the capture's timeline form
-    started: [],    // the mixer's starts: {what, seq, lateMs}
+    started: [],    // the mixer's starts: {what, seq, lateMs, frame}
     flips: [],      // performance.now() of each flip
     frames: {},     // at item -> base64 RGBA of the frame shown then
     exitStatus: null,
@@ -138,7 +138,7 @@
         const asked = pendingStarts.get(m.seq);
         pendingStarts.delete(m.seq);
         const lateMs = asked === undefined ? null : (m.frame / audioContext.sampleRate - asked) * 1000;
-        report.started.push({ what: m.what, seq: m.seq, lateMs: lateMs });
+        report.started.push({ what: m.what, seq: m.seq, lateMs: lateMs, frame: m.frame });
       };
       mixerNode.port.postMessage({ type: 'module', module: mixerModule });
       await audioContext.resume();
