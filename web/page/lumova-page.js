@@ -329,6 +329,7 @@
     demo = null;
     show(status === 0 ? 'The end.' : 'The demo stopped (status ' + status + ').');
     startButton.textContent = '↻ Play again';
+    overlay.classList.add('ended');
     startButton.disabled = false;
     overlay.hidden = false;
     startButton.focus();

@@ -2,6 +2,7 @@
 """The web build in headless Chromium, held against the native build.
 
 usage: check_web.py SITE WORKDIR real
+       check_web.py SITE WORKDIR escape
        check_web.py SITE WORKDIR frames CAPTURE MEDIA
 
 real    The page plays start to finish on the real clock after a click: the
@@ -10,6 +11,8 @@ real    The page plays start to finish on the real clock after a click: the
         within one 60 Hz frame of the moment the demo asked; every scene
         flips 60 times a second or more. Screenshots before the click, while
         playing and after the end are left in WORKDIR.
+escape  Escape held down five seconds in ends the run there: no final tick
+        line, and the page shows its end.
 frames  Under the capture tool's virtual clock, the frames the page shows at
         chosen times (at least one in every scene, and the white flash) are
         the native capture's, pixel for pixel, and the page's log of music and
@@ -166,6 +169,18 @@ def real_run(site, work):
         check(os.path.getsize(os.path.join(work, shot + ".png")) > 0, f"a screenshot {shot} the run")
 
 
+def escape_run(site, work):
+    with served(site) as url:
+        report = drive(url, work, "--escape-after", "5")
+    lines = [line for _, line in report["stdout"]]
+    check(report["state"] == "ended" and report["exitStatus"] == 0, "the run ends with status 0")
+    check(report["seconds"] < 15, f"it ends at once, not after 31.5 s ({report['seconds']:.1f} s)")
+    check(lines[:1] == ["jee"] and 1 <= len(lines) - 1 < 7 and all(int(t) < 31500 for t in lines[1:]),
+          f"a quit writes no final tick line: {lines}")
+    errors = page_errors(report)
+    check(not errors, f"no page error ({errors[:3]})")
+
+
 def words_of_png(path):
     rgb = np.array(Image.open(path).convert("RGB"), dtype=np.uint32)
     return (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
@@ -234,6 +249,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     if mode == "real":
         real_run(site, work)
+    elif mode == "escape":
+        escape_run(site, work)
     elif mode == "frames" and len(sys.argv) == 6:
         frames_run(site, work, sys.argv[4], sys.argv[5])
     else:

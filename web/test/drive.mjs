@@ -2,7 +2,10 @@
 // the page at the address given, clicks Play, waits for the end and writes
 // what the page reported as JSON (and the kept frames as raw RGBA files).
 //
-//   node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS]
+//   node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS] [--escape-after SECONDS]
+//
+// --escape-after holds Escape down for 200 ms that many seconds after the
+// click.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -16,6 +19,8 @@ if (!url || !outDir) {
 const screenshots = rest.includes('--screenshots');
 const timeoutIndex = rest.indexOf('--timeout');
 const timeoutMs = (timeoutIndex >= 0 ? Number(rest[timeoutIndex + 1]) : 120) * 1000;
+const escapeIndex = rest.indexOf('--escape-after');
+const escapeAfter = escapeIndex >= 0 ? Number(rest[escapeIndex + 1]) : null;
 fs.mkdirSync(outDir, { recursive: true });
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumova-chromium-'));
@@ -47,6 +52,12 @@ try {
   if (screenshots) {
     await page.waitForFunction(() => window.lumova.stdout.length >= 5, { timeout: timeoutMs, polling: 100 });
     await page.screenshot({ path: path.join(outDir, 'playing.png') });
+  }
+  if (escapeAfter !== null) {
+    await new Promise((resolve) => setTimeout(resolve, escapeAfter * 1000));
+    await page.keyboard.down('Escape');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await page.keyboard.up('Escape');
   }
   await page.waitForFunction(() => ['ended', 'failed', 'unsupported'].includes(window.lumova.state),
     { timeout: timeoutMs, polling: 250 });
