@@ -41,6 +41,10 @@ if(NOT DEMO_SANITIZE)
     COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-escape escape)
   set_tests_properties(web_escape_ends_the_run PROPERTIES
     FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
+  add_test(NAME web_page_says_what_is_missing
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-missing missing)
+  set_tests_properties(web_page_says_what_is_missing PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
     add_test(NAME web_frames_match_native_capture
       COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-frames

@@ -3,6 +3,7 @@
 
 usage: check_web.py SITE WORKDIR real
        check_web.py SITE WORKDIR escape
+       check_web.py SITE WORKDIR missing
        check_web.py SITE WORKDIR frames CAPTURE MEDIA
 
 real    The page plays start to finish on the real clock after a click: the
@@ -13,6 +14,8 @@ real    The page plays start to finish on the real clock after a click: the
         playing and after the end are left in WORKDIR.
 escape  Escape held down five seconds in ends the run there: no final tick
         line, and the page shows its end.
+missing Without WebAssembly the page says so and offers no Play; without Web
+        Audio worklets it says the demo plays without sound, and offers Play.
 frames  Under the capture tool's virtual clock, the frames the page shows at
         chosen times (at least one in every scene, and the white flash) are
         the native capture's, pixel for pixel, and the page's log of music and
@@ -181,6 +184,16 @@ def escape_run(site, work):
     check(not errors, f"no page error ({errors[:3]})")
 
 
+def missing_run(site, work):
+    with served(site) as url:
+        no_wasm = drive(url, os.path.join(work, "no-wasm"), "--hide", "WebAssembly")
+        no_audio = drive(url, os.path.join(work, "no-audio"), "--hide", "AudioWorkletNode")
+    check(no_wasm["state"] == "unsupported" and "WebAssembly" in no_wasm["status"] and not no_wasm["playable"],
+          f"without WebAssembly the page says so: {no_wasm}")
+    check(no_audio["state"] == "ready" and "without sound" in no_audio["note"] and no_audio["playable"],
+          f"without Web Audio worklets the page says it plays without sound: {no_audio}")
+
+
 def words_of_png(path):
     rgb = np.array(Image.open(path).convert("RGB"), dtype=np.uint32)
     return (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
@@ -249,6 +262,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     if mode == "real":
         real_run(site, work)
+    elif mode == "missing":
+        missing_run(site, work)
     elif mode == "escape":
         escape_run(site, work)
     elif mode == "frames" and len(sys.argv) == 6:

@@ -5,7 +5,9 @@
 //   node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS] [--escape-after SECONDS]
 //
 // --escape-after holds Escape down for 200 ms that many seconds after the
-// click.
+// click. --hide NAME removes a browser feature (WebAssembly,
+// AudioWorkletNode) before the page loads, to see what the page says then;
+// the page is then only loaded, and its message reported.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +23,8 @@ const timeoutIndex = rest.indexOf('--timeout');
 const timeoutMs = (timeoutIndex >= 0 ? Number(rest[timeoutIndex + 1]) : 120) * 1000;
 const escapeIndex = rest.indexOf('--escape-after');
 const escapeAfter = escapeIndex >= 0 ? Number(rest[escapeIndex + 1]) : null;
+const hideIndex = rest.indexOf('--hide');
+const hidden = hideIndex >= 0 ? rest[hideIndex + 1] : null;
 fs.mkdirSync(outDir, { recursive: true });
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumova-chromium-'));
@@ -44,8 +48,23 @@ try {
   await page.setViewport({ width: 1024, height: 768 });
   page.on('console', (m) => consoleLines.push([m.type(), m.text()]));
   page.on('pageerror', (e) => pageErrors.push(String(e)));
+  if (hidden !== null) await page.evaluateOnNewDocument((name) => { delete window[name]; }, hidden);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lumova && window.lumova.state !== 'loading', { timeout: 60000 });
+  if (hidden !== null) {
+    const shown = await page.evaluate(() => ({
+      state: window.lumova.state,
+      status: document.getElementById('status').textContent,
+      note: document.getElementById('note').hidden ? '' : document.getElementById('note').textContent,
+      playable: !document.getElementById('start').disabled,
+    }));
+    await page.screenshot({ path: path.join(outDir, 'without-' + hidden + '.png') });
+    fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(shown, null, 1));
+    console.log('drive: without ' + hidden + ': ' + JSON.stringify(shown));
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    process.exit(0);
+  }
   if (screenshots) await page.screenshot({ path: path.join(outDir, 'before.png') });
   await page.click('#start');
   const started = Date.now();
