@@ -126,7 +126,11 @@ TEST_F(WebSdlVsReal, TheDisplayIsTheSame)
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(r.masks[i], w.masks[i]) << "mask " << i;
     EXPECT_EQ(r.must_lock, w.must_lock);
-    EXPECT_EQ(r.all_black, w.all_black);
+    // The web display starts black. The native one is black only as far as
+    // fresh memory is: its pixels are not cleared (under AddressSanitizer,
+    // which fills new memory, they are not black), so there is nothing to
+    // compare.
+    EXPECT_TRUE(w.all_black);
     EXPECT_EQ(r.black, w.black);
     EXPECT_EQ(r.white, w.white);
     EXPECT_EQ(r.grey, w.grey);
