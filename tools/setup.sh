@@ -14,6 +14,7 @@ PACKAGES=(
   python3 python3-pil python3-numpy fonts-dejavu-core lame sox espeak-ng ffmpeg
   xvfb python3-xlib imagemagick x11-utils valgrind
   dpkg-dev file lintian desktop-file-utils
+  emscripten chromium
 )
 
 install_packages() {

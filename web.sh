@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The demo in a web browser: installs what is missing, builds the static
+# folder build-web/site/ (index.html, the page's scripts, lumova.wasm,
+# mixer.wasm, lumova.data) and serves it on 127.0.0.1.
+#   ./web.sh                 build, then serve on port 8000 (or the one given)
+#   ./web.sh --port N        serve on port N
+#   ./web.sh --build-only    build the folder and stop
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+OUT="$ROOT/build-web"
+SITE="$OUT/site"
+PORT=8000
+SERVE=1
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-only) SERVE=0 ;;
+    --port) PORT="$2"; shift ;;
+    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# Debian's packages for the build: the native libraries decode the media,
+# emscripten compiles the demo.
+PACKAGES=(g++ cmake make pkg-config zlib1g-dev
+  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
+  emscripten python3)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web.sh: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's emscripten finds its JavaScript parser among Debian's node modules.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+mkdir -p "$OUT/native" "$SITE"
+# The media, decoded natively into what the page reads.
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow \
+  "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" \
+  $(pkg-config --cflags --libs sdl SDL_image SDL_mixer zlib) -o "$OUT/native/prepare"
+"$OUT/native/prepare" "$ROOT/media" "$SITE/lumova.data"
+
+# The demo and the mixer in WebAssembly.
+emcmake cmake -S "$ROOT/web" -B "$OUT/wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$OUT/wasm" -j"$(nproc)"
+cp "$OUT/wasm/lumova.js" "$OUT/wasm/lumova.wasm" "$OUT/wasm/mixer.wasm" "$SITE/"
+cp "$ROOT/web/page/index.html" "$ROOT/web/page/lumova-page.js" "$ROOT/web/page/mixer-worklet.js" "$SITE/"
+
+echo "web.sh: the site is in $SITE ($(du -sh --apparent-size "$SITE" | cut -f1) in all)"
+if [ "$SERVE" -eq 1 ]; then
+  echo "web.sh: serving it at http://127.0.0.1:$PORT/ (Ctrl-C stops)"
+  exec /usr/bin/python3 -m http.server --bind 127.0.0.1 "$PORT" --directory "$SITE"
+fi

@@ -1,0 +1,65 @@
+# The native side of the web build, in the normal tree: the web SDL compiled
+# natively (its names in namespace websdl) and held against the real SDL,
+# case by case; and the build step that decodes the media for the page.
+find_package(ZLIB REQUIRED)
+set(WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(websdl_native STATIC
+  ${WEB_DIR}/sdl/core.cpp ${WEB_DIR}/sdl/video.cpp ${WEB_DIR}/sdl/image.cpp ${WEB_DIR}/sdl/mixer.cpp
+  ${WEB_DIR}/test/native/platform_native.cpp ${WEB_DIR}/test/native/cases_web.cpp)
+# Our own SDL headers, never the real ones.
+target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB_DIR}/sdl ${WEB_DIR}/test/native)
+target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
+
+add_executable(web_sdl_tests
+  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp)
+target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare)
+target_link_libraries(web_sdl_tests PRIVATE websdl_native PkgConfig::SDL ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+target_compile_definitions(web_sdl_tests PRIVATE MEDIA_DIR="${DEMO_MEDIA_DIR}")
+gtest_discover_tests(web_sdl_tests
+  PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" LABELS web-native
+  DISCOVERY_TIMEOUT 60)
+
+# The page itself in headless Chromium (not under the sanitizers: nothing
+# native runs there). web.sh builds the site into build-web/site; npm puts
+# the browser driver into web/test/node_modules.
+if(NOT DEMO_SANITIZE)
+  set(WEB_SITE ${CMAKE_SOURCE_DIR}/build-web/site)
+  add_test(NAME web_site_builds COMMAND bash ${CMAKE_SOURCE_DIR}/web.sh --build-only)
+  set_tests_properties(web_site_builds PROPERTIES FIXTURES_SETUP web_site LABELS web TIMEOUT 1200)
+  add_test(NAME web_browser_driver_installs
+    COMMAND npm ci --no-audit --no-fund --loglevel=error
+    WORKING_DIRECTORY ${WEB_DIR}/test)
+  set_tests_properties(web_browser_driver_installs PROPERTIES FIXTURES_SETUP web_driver LABELS web TIMEOUT 600)
+
+  # Real time: measured flips per second, so it runs alone.
+  add_test(NAME web_page_plays_in_real_time
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-real real)
+  set_tests_properties(web_page_plays_in_real_time PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300 RUN_SERIAL TRUE)
+  add_test(NAME web_escape_ends_the_run
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-escape escape)
+  set_tests_properties(web_escape_ends_the_run PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
+  add_test(NAME web_page_says_what_is_missing
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-missing missing)
+  set_tests_properties(web_page_says_what_is_missing PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
+    add_test(NAME web_frames_match_native_capture
+      COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-frames
+              frames $<TARGET_FILE:capture> ${DEMO_MEDIA_DIR})
+    set_tests_properties(web_frames_match_native_capture PROPERTIES
+      FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
+  endif()
+endif()
+
+# The page's mixer, natively, against the capture tool's soundtrack.
+if(NOT DEMO_SANITIZE AND EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
+  add_executable(web_mixer_replay ${WEB_DIR}/test/native/mixer_replay.cpp ${WEB_DIR}/audio/mixer_core.cpp)
+  target_link_libraries(web_mixer_replay PRIVATE PkgConfig::SDL)
+  add_test(NAME web_mixer_matches_capture_soundtrack
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_mixer.py $<TARGET_FILE:capture>
+            $<TARGET_FILE:web_mixer_replay> ${DEMO_MEDIA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-mixer)
+  set_tests_properties(web_mixer_matches_capture_soundtrack PROPERTIES LABELS web TIMEOUT 300)
+endif()

@@ -1,0 +1,226 @@
+// Start-up and shut-down, the clock and the waits, events and the key state,
+// and file streams.
+//
+// The clock is the page's, counted from SDL_Init; or, for test runs, a
+// virtual clock with the capture tool's rules: time moves only where the demo
+// waits (the wait itself plus a fixed cost per pass) or flips (a fixed cost).
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "internal.h"
+#include "platform.h"
+
+WEBSDL_BEGIN
+
+void websdl_video_quit(void);
+void websdl_audio_quit(void);
+
+namespace {
+
+bool started = false;
+double start_ms = 0;
+
+bool virtual_clock = false;
+uint64_t virtual_us = 0;
+uint64_t pass_us = 1000;
+uint64_t flip_us = 2000;
+double last_yield_ms = 0;
+
+const int QUEUE = 128;
+SDL_Event queue[QUEUE];
+int queue_head = 0, queue_size = 0;
+Uint8 keys[SDLK_LAST];
+
+void start_clock()
+{
+    if (!started) {
+        started = true;
+        start_ms = lumova_now_ms();
+        last_yield_ms = start_ms;
+    }
+}
+
+int rw_seek(SDL_RWops *context, int offset, int whence)
+{
+    FILE *f = (FILE *)context->file;
+    if (fseek(f, offset, whence) != 0) {
+        SDL_SetError("Error seeking in datastream");
+        return -1;
+    }
+    return (int)ftell(f);
+}
+
+int rw_read(SDL_RWops *context, void *ptr, int size, int maxnum)
+{
+    if (size <= 0 || maxnum <= 0)
+        return 0;
+    return (int)fread(ptr, (size_t)size, (size_t)maxnum, (FILE *)context->file);
+}
+
+int rw_write(SDL_RWops *context, const void *ptr, int size, int num)
+{
+    if (size <= 0 || num <= 0)
+        return 0;
+    return (int)fwrite(ptr, (size_t)size, (size_t)num, (FILE *)context->file);
+}
+
+int rw_close(SDL_RWops *context)
+{
+    int status = fclose((FILE *)context->file) == 0 ? 0 : -1;
+    free(context);
+    return status;
+}
+
+}  // namespace
+
+// ---- the clock ----
+
+WEBSDL_EXPORT void websdl_virtual_clock(double pass_ms, double flip_ms)
+{
+    virtual_clock = true;
+    virtual_us = 0;
+    pass_us = (uint64_t)(pass_ms * 1000.0 + 0.5);
+    flip_us = (uint64_t)(flip_ms * 1000.0 + 0.5);
+}
+
+uint64_t websdl_now_us(void)
+{
+    if (virtual_clock)
+        return virtual_us;
+    start_clock();
+    double ms = lumova_now_ms() - start_ms;
+    return ms > 0 ? (uint64_t)(ms * 1000.0) : 0;
+}
+
+void websdl_flip_done(void)
+{
+    if (virtual_clock)
+        virtual_us += flip_us;
+}
+
+Uint32 SDL_GetTicks(void)
+{
+    return (Uint32)(websdl_now_us() / 1000);
+}
+
+void SDL_Delay(Uint32 ms)
+{
+    if (!virtual_clock) {
+        lumova_sleep((double)ms);
+        return;
+    }
+    virtual_us += (uint64_t)ms * 1000 + pass_us;
+    // The virtual clock never waits, but the page still needs the thread
+    // now and then to stay alive.
+    double now = lumova_now_ms();
+    if (now - last_yield_ms >= 50) {
+        lumova_sleep(0);
+        last_yield_ms = lumova_now_ms();
+    }
+}
+
+// ---- start-up and shut-down ----
+
+int SDL_Init(Uint32 flags)
+{
+    (void)flags;
+    start_clock();
+    return 0;
+}
+
+void SDL_Quit(void)
+{
+    websdl_audio_quit();
+    websdl_video_quit();
+    queue_head = queue_size = 0;
+    memset(keys, 0, sizeof keys);
+}
+
+// ---- events ----
+
+// The page's key presses and releases, for the keys SDL 1.2 numbers by
+// their character; the key state follows at once, as SDL's does when it
+// pumps events.
+WEBSDL_EXPORT void websdl_key(int sym, int down)
+{
+    if (sym <= 0 || sym >= SDLK_LAST)
+        return;
+    keys[sym] = down ? 1 : 0;
+    if (queue_size == QUEUE)
+        return;
+    SDL_Event &e = queue[(queue_head + queue_size++) % QUEUE];
+    memset(&e, 0, sizeof e);
+    e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = (SDLKey)sym;
+}
+
+// The page asks the program to end, as closing the window does.
+WEBSDL_EXPORT void websdl_quit_request(void)
+{
+    if (queue_size == QUEUE)
+        return;
+    SDL_Event &e = queue[(queue_head + queue_size++) % QUEUE];
+    memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+}
+
+void SDL_PumpEvents(void)
+{
+}
+
+int SDL_PollEvent(SDL_Event *event)
+{
+    if (queue_size == 0)
+        return 0;
+    if (event != NULL) {
+        *event = queue[queue_head];
+        queue_head = (queue_head + 1) % QUEUE;
+        queue_size--;
+    }
+    return 1;
+}
+
+Uint8 *SDL_GetKeyState(int *numkeys)
+{
+    if (numkeys != NULL)
+        *numkeys = SDLK_LAST;
+    return keys;
+}
+
+// ---- files ----
+
+SDL_RWops *SDL_RWFromFile(const char *file, const char *mode)
+{
+    if (file == NULL || *file == '\0' || mode == NULL || *mode == '\0') {
+        SDL_SetError("SDL_RWFromFile(): No file or no mode specified");
+        return NULL;
+    }
+    FILE *f = fopen(file, mode);
+    if (f == NULL) {
+        SDL_SetError("Couldn't open %s", file);
+        return NULL;
+    }
+    SDL_RWops *rw = (SDL_RWops *)calloc(1, sizeof(SDL_RWops));
+    if (rw == NULL) {
+        fclose(f);
+        SDL_SetError("Out of memory");
+        return NULL;
+    }
+    rw->seek = rw_seek;
+    rw->read = rw_read;
+    rw->write = rw_write;
+    rw->close = rw_close;
+    rw->type = 2;
+    rw->file = f;
+    snprintf(rw->name, sizeof rw->name, "%s", file);
+    return rw;
+}
+
+void SDL_FreeRW(SDL_RWops *area)
+{
+    free(area);
+}
+
+WEBSDL_END

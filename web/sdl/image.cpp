@@ -1,0 +1,66 @@
+// IMG_Load: pictures decoded at build time into the display's words.
+#include <stdlib.h>
+#include <string.h>
+
+#include "SDL_image.h"
+#include "internal.h"
+#include "prepared.h"
+
+WEBSDL_BEGIN
+
+namespace {
+
+bool picture_u32(SDL_RWops *src, Uint32 *value)
+{
+    Uint8 b[4];
+    if (SDL_RWread(src, b, 1, 4) != 4)
+        return false;
+    *value = (Uint32)b[0] | (Uint32)b[1] << 8 | (Uint32)b[2] << 16 | (Uint32)b[3] << 24;
+    return true;
+}
+
+}  // namespace
+
+SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
+{
+    if (src == NULL) {
+        SDL_SetError("Passed a NULL data source");
+        return NULL;
+    }
+    SDL_Surface *surface = NULL;
+    char magic[8];
+    Uint32 version = 0, w = 0, h = 0, flags = 0, key = 0;
+    if (SDL_RWread(src, magic, 1, 8) != 8 || memcmp(magic, LUMOVA_PICTURE_MAGIC, 8) != 0 ||
+        !picture_u32(src, &version) || version != LUMOVA_PREPARED_VERSION) {
+        SDL_SetError("Unsupported image format");
+    } else if (!picture_u32(src, &w) || !picture_u32(src, &h) || !picture_u32(src, &flags) || !picture_u32(src, &key) ||
+               w > 16384 || h > 16384) {
+        SDL_SetError("Corrupt picture header");
+    } else if ((surface = websdl_new_surface((int)w, (int)h)) != NULL) {
+        for (Uint32 y = 0; y < h; y++) {
+            Uint8 *row = (Uint8 *)surface->pixels + (size_t)y * surface->pitch;
+            if (SDL_RWread(src, row, 4, (int)w) != (int)w) {
+                SDL_SetError("Picture data ends early");
+                SDL_FreeSurface(surface);
+                surface = NULL;
+                break;
+            }
+            // The words are little-endian, as WebAssembly's memory is.
+        }
+        if (surface != NULL && (flags & SDL_SRCCOLORKEY))
+            SDL_SetColorKey(surface, SDL_SRCCOLORKEY, key);
+    }
+    if (freesrc)
+        SDL_RWclose(src);
+    return surface;
+}
+
+SDL_Surface *IMG_Load(const char *file)
+{
+    SDL_RWops *src = SDL_RWFromFile(file, "rb");
+    if (src == NULL)
+        return NULL;
+    return IMG_Load_RW(src, 1);
+}
+
+WEBSDL_END

@@ -1,0 +1,36 @@
+// What the web SDL needs from the page: the clock, the waits, the canvas, the
+// cursor and the sound output. In the browser these are JavaScript functions
+// (web/js/library_lumova.js); compiled natively for the tests, a stand-in
+// records the calls.
+#pragma once
+
+#include "SDL.h"
+
+WEBSDL_BEGIN
+
+// Milliseconds of the page's monotonic clock.
+double lumova_now_ms(void);
+// Gives the browser the thread for at least ms milliseconds (0: just once).
+void lumova_sleep(double ms);
+
+// The canvas: 1 when it is there and sized to w x h.
+int lumova_video_open(int w, int h);
+// Shows w x h pixels of RGBA bytes; now_us is the demo's clock at the flip.
+void lumova_present(const Uint8 *rgba, int w, int h, double now_us);
+void lumova_cursor(int show);
+// A line for the page's log (the sound log).
+void lumova_log(const char *line);
+
+// The sound output: 0 when it is there.
+int lumova_audio_open(int frequency, int channels, int chunksize);
+void lumova_audio_close(void);
+// Music decoded by the page, by file name: an id above 0, or 0.
+int lumova_music_load(const char *path);
+void lumova_music_start(int id, int loops, int fade_ms, int volume);
+void lumova_music_volume(int volume);
+void lumova_music_halt(void);
+// A sample in the device's format: an id above 0.
+int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume);
+void lumova_chunk_play(int id, int channel);
+
+WEBSDL_END
