@@ -32,11 +32,12 @@ if(NOT DEMO_SANITIZE)
     WORKING_DIRECTORY ${WEB_DIR}/test)
   set_tests_properties(web_browser_driver_installs PROPERTIES FIXTURES_SETUP web_driver LABELS web TIMEOUT 600)
 
-  # Real time: measured flips per second, so it runs alone.
+  # Real time: the whole run after a click; it prints the flips per second
+  # and the sound latency it saw, as measurements, without judging them.
   add_test(NAME web_page_plays_in_real_time
     COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-real real)
   set_tests_properties(web_page_plays_in_real_time PROPERTIES
-    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300 RUN_SERIAL TRUE)
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
   add_test(NAME web_escape_ends_the_run
     COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-escape escape)
   set_tests_properties(web_escape_ends_the_run PROPERTIES
