@@ -24,9 +24,11 @@ sys.path.insert(0, os.path.join(HERE, "media"))
 import numpy as np  # noqa: E402
 
 import encode  # noqa: E402
+import keyjpeg  # noqa: E402
 import music  # noqa: E402
 import pictures  # noqa: E402
 import samples  # noqa: E402
+import specks  # noqa: E402
 
 MUSIC_NAME = "soikkelimetsa.mp3"
 
@@ -40,8 +42,11 @@ def check_picture(name, data, arr, background, subject, keyed):
     for x, y in subject:
         assert dec[y, x].max() > 0, "%s: subject (%d,%d) is black" % (name, x, y)
     if keyed:
+        # no dark specks away from the drawing, where the key should show through
+        stray = specks.stray_dark(dec, arr)
+        assert stray == 0, "%s: %d stray dark pixels" % (name, stray)
         black = (dec == 0).all(axis=2).mean()
-        return "%4.1f%% key black" % (100 * black)
+        return "%4.1f%% key black, no stray dark pixels" % (100 * black)
     return ""
 
 
@@ -53,8 +58,10 @@ def make_pictures(out, only):
         arr, background, subject = painter()
         if fmt == "gif":
             data = encode.gif_bytes(arr)
+        elif fmt == "jpg" and keyed:
+            data = keyjpeg.encode(arr)
         elif fmt == "jpg":
-            data = encode.jpeg_bytes(arr, 100 if keyed else encode.JPEG_QUALITY)
+            data = encode.jpeg_bytes(arr)
         else:
             data = encode.png_bytes(arr)
         note = check_picture(name, data, arr, background, subject, keyed)
