@@ -75,7 +75,7 @@ def make_music(out, only):
     if only and MUSIC_NAME not in only:
         return
     t0 = time.time()
-    mix = music.master(music.render(), peak_db=-0.5)
+    mix = music.master(music.render())
     assert mix.shape == (music.LOOP, 2)
     data = encode.mp3_bytes(mix)
     # 192 kbit/s at 44.1 kHz: frames average 144 * 192000 / 44100 bytes
