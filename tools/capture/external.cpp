@@ -104,6 +104,9 @@ bool read_command(const std::vector<std::string> &words, std::vector<std::uint8_
             break;
         out.insert(out.end(), buffer, buffer + got);
     }
+    // Ended before its output is cut off, so that it has nothing to complain about.
+    if (stop_signal() != 0)
+        kill(pid, SIGKILL);
     close(fds[0]);
     return wait_for(pid);
 }
@@ -165,9 +168,8 @@ bool CommandInput::finish()
 
 void CommandInput::abandon()
 {
-    if (in_ >= 0)
-        close(in_);
-    in_ = -1;
+    // Ended before its input closes: cut off in the middle of a frame, it
+    // would have something to complain about.
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         int status;
@@ -175,6 +177,9 @@ void CommandInput::abandon()
         }
     }
     pid_ = -1;
+    if (in_ >= 0)
+        close(in_);
+    in_ = -1;
 }
 
 }  // namespace capture
