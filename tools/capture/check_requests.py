@@ -22,6 +22,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 failures = []
 
@@ -43,12 +44,17 @@ def tree(folder):
     return seen
 
 
-def refused(capture, media, work, args, accepted, as_user=None):
-    """Runs the capture and checks it refuses at once, naming `accepted`."""
+def refused(capture, media, work, args, accepted, as_nobody=None):
+    """Runs the capture and checks it refuses at once, naming `accepted`.
+    `as_nobody`, if given, is (copy of the capture, media folder, folder it
+    lives in) to run as the unprivileged user instead."""
     command = [capture, "--media", media, *args]
-    if as_user is not None:
-        command = ["setpriv", f"--reuid={as_user}", f"--regid={as_user}", "--clear-groups", *command]
-    before = tree(work)
+    watched = [work]
+    if as_nobody is not None:
+        copy, copy_media, area = as_nobody
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy, "--media", copy_media, *args]
+        watched.append(area)
+    before = [tree(folder) for folder in watched]
     result = subprocess.run(command, capture_output=True, text=True, check=False, cwd=work)
     lines = result.stderr.splitlines()
     shown = " ".join(args)
@@ -57,7 +63,7 @@ def refused(capture, media, work, args, accepted, as_user=None):
           f"{shown}: one line: {result.stderr.strip()!r}")
     check(accepted in result.stderr, f"{shown}: says what is accepted ({accepted!r})")
     check(result.stdout == "", f"{shown}: refused before the demo started (stdout {result.stdout[:20]!r})")
-    check(tree(work) == before, f"{shown}: nothing written")
+    check([tree(folder) for folder in watched] == before, f"{shown}: nothing written")
 
 
 def timeline(capture, media, work):
@@ -83,11 +89,24 @@ def main():
     os.chmod(work, 0o755)
 
     # A folder nobody but its owner may write to. Root writes anywhere, so as
-    # root the cases that need it run as the unprivileged user "nobody".
-    locked = os.path.join(work, "locked")
-    os.mkdir(locked, 0o555)
+    # root the cases that need it run as the unprivileged user "nobody", with
+    # a copy of the capture and the folder in a place that user can reach
+    # (the build tree may not be).
+    if os.geteuid() == 0:
+        area = tempfile.mkdtemp(prefix="capture-requests-")
+        os.chmod(area, 0o755)
+        copy = os.path.join(area, "capture")
+        shutil.copy2(capture, copy)
+        os.chmod(copy, 0o755)
+        os.mkdir(os.path.join(area, "media"), 0o755)
+        locked = os.path.join(area, "locked")
+        as_nobody = (copy, os.path.join(area, "media"), area)
+    else:
+        area = None
+        locked = os.path.join(work, "locked")
+        as_nobody = None
+    os.mkdir(locked)
     os.chmod(locked, 0o555)
-    as_user = 65534 if os.geteuid() == 0 else None
     with open(os.path.join(work, "file"), "w", encoding="utf-8") as f:
         f.write("a file, not a folder\n")
     missing = os.path.join(work, "missing")
@@ -98,12 +117,12 @@ def main():
     in_folder = "give a file in an existing folder that you can write to"
     for option, name in file_outputs:
         refused(capture, media, work, [option, os.path.join(missing, name)], in_folder)
-        refused(capture, media, work, [option, os.path.join(locked, name)], in_folder, as_user)
+        refused(capture, media, work, [option, os.path.join(locked, name)], in_folder, as_nobody)
         refused(capture, media, work, [option, os.path.join(in_a_file, name)], in_folder)
         refused(capture, media, work, [option, work], in_folder)
     as_folder = "give a folder that you can write to"
-    refused(capture, media, work, ["--frames", os.path.join(locked, "frames")], as_folder, as_user)
-    refused(capture, media, work, ["--frames", locked], as_folder, as_user)
+    refused(capture, media, work, ["--frames", os.path.join(locked, "frames")], as_folder, as_nobody)
+    refused(capture, media, work, ["--frames", locked], as_folder, as_nobody)
     refused(capture, media, work, ["--frames", in_a_file], as_folder)
     refused(capture, media, work, ["--frames", os.path.join(in_a_file, "frames")], as_folder)
     # A good output beside a bad one: still nothing is written.
@@ -156,6 +175,8 @@ def main():
         check(len(os.listdir(frames)) == len(inside), "a PNG for each of them")
 
     os.chmod(locked, 0o755)
+    if area is not None:
+        shutil.rmtree(area, ignore_errors=True)
     if failures:
         print(f"{len(failures)} checks failed; the work folder is left in {work}")
         sys.exit(1)
