@@ -26,9 +26,11 @@ import numpy as np  # noqa: E402
 
 import encode  # noqa: E402
 import icon  # noqa: E402
+import keyjpeg  # noqa: E402
 import music  # noqa: E402
 import pictures  # noqa: E402
 import samples  # noqa: E402
+import specks  # noqa: E402
 
 MUSIC_NAME = "soikkelimetsa.mp3"
 
@@ -42,8 +44,11 @@ def check_picture(name, data, arr, background, subject, keyed):
     for x, y in subject:
         assert dec[y, x].max() > 0, "%s: subject (%d,%d) is black" % (name, x, y)
     if keyed:
+        # no dark specks away from the drawing, where the key should show through
+        stray = specks.stray_dark(dec, arr)
+        assert stray == 0, "%s: %d stray dark pixels" % (name, stray)
         black = (dec == 0).all(axis=2).mean()
-        return "%4.1f%% key black" % (100 * black)
+        return "%4.1f%% key black, no stray dark pixels" % (100 * black)
     return ""
 
 
@@ -55,8 +60,10 @@ def make_pictures(out, only):
         arr, background, subject = painter()
         if fmt == "gif":
             data = encode.gif_bytes(arr)
+        elif fmt == "jpg" and keyed:
+            data = keyjpeg.encode(arr)
         elif fmt == "jpg":
-            data = encode.jpeg_bytes(arr, 100 if keyed else encode.JPEG_QUALITY)
+            data = encode.jpeg_bytes(arr)
         else:
             data = encode.png_bytes(arr)
         note = check_picture(name, data, arr, background, subject, keyed)
@@ -70,7 +77,7 @@ def make_music(out, only):
     if only and MUSIC_NAME not in only:
         return
     t0 = time.time()
-    mix = music.master(music.render(), peak_db=-0.5)
+    mix = music.master(music.render())
     assert mix.shape == (music.LOOP, 2)
     data = encode.mp3_bytes(mix)
     # 192 kbit/s at 44.1 kHz: frames average 144 * 192000 / 44100 bytes

@@ -11,6 +11,9 @@ usage: check_capture.py CAPTURE WORKDIR MEDIA
   AAC soundtrack in which the music plays from its start (and loops), and
   each sample starts within one frame of the moment the demo started it,
   found by analysing the sound itself.
+- The mixed soundtrack has headroom: it peaks at -1 dBFS or lower, and each
+  sample stands well above the music under it (its loudest 0.4 s at least
+  6 dB above the music in the same stretch).
 """
 
 import hashlib
@@ -19,6 +22,7 @@ import os
 import shutil
 import subprocess
 import sys
+import wave
 
 import numpy as np
 from PIL import Image
@@ -27,6 +31,9 @@ FPS = 60
 LENGTH = 31.5
 RATE = 44100
 FRAME = 1.0 / FPS
+PEAK_DBFS = -1.0      # the mix's highest sample, at most
+ABOVE_MUSIC_DB = 6.0  # each sample's loudest stretch over the music, at least
+LOUDEST = 0.4         # seconds: the length of that stretch
 
 failures = []
 
@@ -149,7 +156,7 @@ def main():
     # --- the video, with chosen stills taken in the same run ---
     chosen = ["0.25", "2.0", "12.5", "30.0", "0:1.35", "4:1.6", "7:0.7"]
     out = run_capture(capture, media, "--video", path("c.mp4"), "--timeline", path("c.txt"),
-                      "--frames", path("c"), "--at", ",".join(chosen))
+                      "--soundtrack", path("c.wav"), "--frames", path("c"), "--at", ",".join(chosen))
     timeline = read_timeline(path("c.txt"))
     stills = timeline["still"]
     check(sorted(item for _, item in stills) == sorted(chosen), "a still for every chosen time")
@@ -221,6 +228,30 @@ def main():
         excerpt = music[: RATE]
         found, _ = locate(mix_mono, excerpt, loops[0], 0.5)
         check(abs(found - loops[0]) <= FRAME, f"the music loops: it starts again at {found:.4f} s")
+
+    # --- headroom: the exact mix, before AAC ---
+    with wave.open(path("c.wav"), "rb") as f:
+        exact = np.frombuffer(f.readframes(f.getnframes()), dtype="<i2").reshape(-1, f.getnchannels())
+    peak = np.abs(exact.astype(np.int64)).max()
+    peak_db = 20 * np.log10(max(peak, 1) / 32768)
+    at = np.abs(exact.astype(np.int64)).max(axis=1).argmax() / RATE
+    check(peak_db <= PEAK_DBFS, f"the mix peaks at {peak_db:.2f} dBFS ({peak} at {at:.3f} s), {PEAK_DBFS} at most")
+    # Each sample against the music alone at 25 of 128, in its loudest stretch.
+    music_stereo = decode(os.path.join(media, music_file))
+    if music_stereo.shape[1] == 1:
+        music_stereo = np.repeat(music_stereo, 2, axis=1)
+    music_stereo = music_stereo * 25 / 128
+    width = int(LOUDEST * RATE)
+    for name, at, frames in samples:
+        sample = decode(os.path.join(media, name + ".wav"))
+        if sample.shape[1] == 1:
+            sample = np.repeat(sample, 2, axis=1)
+        energy = np.convolve((sample ** 2).sum(axis=1), np.ones(width), "valid")
+        k = int(energy.argmax())
+        offset = int(round((at - start) * RATE)) + k
+        under = np.take(music_stereo, np.arange(offset, offset + width), axis=0, mode="wrap")
+        ratio = 10 * np.log10(energy[k] / max((under ** 2).sum(), 1e-9))
+        check(ratio >= ABOVE_MUSIC_DB, f"{name}: its loudest {LOUDEST} s stands {ratio:.1f} dB above the music")
 
     if failures:
         print(f"{len(failures)} checks failed; the captures are left in {work}")

@@ -84,7 +84,7 @@ def main():
         draw.text((x + head_w, y + THUMB_H + 8), when, font=small, fill=DIM)
         draw.text((x, y + THUMB_H + 26), what, font=small, fill=TEXT)
 
-    sheet.save(sys.argv[2], optimize=True)
+    sheet.save(sys.argv[2], format="PNG", optimize=True)
 
 
 if __name__ == "__main__":

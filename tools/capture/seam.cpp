@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "interrupt.h"
+#include "runtime/globals.h"
 #include "session.h"
 
 extern "C" {
@@ -21,6 +23,10 @@ Uint32 __wrap_SDL_GetTicks(void)
 
 void __wrap_SDL_Delay(Uint32 ms)
 {
+    // A stop signal ends the demo as a quit request would: this pass
+    // finishes, the main loop ends and the demo shuts down as usual.
+    if (capture::stop_signal() != 0)
+        paalla = 0;
     capture::current->wait(ms);
 }
 
@@ -32,6 +38,10 @@ int __wrap_SDL_Flip(SDL_Surface *surface)
 
 int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
 {
+    // The audio thread starts here; it inherits a mask that keeps stop
+    // signals away from it, so they reach the main thread and cut short
+    // whatever it waits for.
+    capture::HoldStopSignals hold;
     int result = __real_Mix_OpenAudio(frequency, format, channels, chunksize);
     capture::current->opened_audio(result, frequency, format, channels, chunksize);
     return result;

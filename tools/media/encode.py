@@ -59,12 +59,8 @@ def gif_bytes(rgb):
 
 
 def jpeg_bytes(rgb, quality=JPEG_QUALITY):
-    """Baseline JPEG without chroma subsampling.
-
-    Colour-keyed pictures use quality 100: JPEG ringing leaves near-black
-    specks beside sharp edges that the key does not remove, and the finest
-    quantisation keeps most of them at exact black.
-    """
+    """Baseline JPEG without chroma subsampling, for the pictures drawn
+    without a colour key (the keyed ones go through keyjpeg)."""
     buf = io.BytesIO()
     Image.fromarray(rgb).save(buf, format="JPEG", quality=quality,
                               subsampling=0, optimize=True)

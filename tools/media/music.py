@@ -388,6 +388,13 @@ def _soften(x):
     return (c[k:] - c[:-k]) / k
 
 
-def master(mix, peak_db=-1.0):
+# The track's peak. The demo plays it at volume 25 of 128 under samples at
+# full volume; with the samples' own peak (samples.SAMPLE_PEAK_DB) this keeps
+# the mix below -1 dBFS. Both sit 2.5 dB below where they once were, so the
+# samples stand above the music exactly as far as before.
+PEAK_DB = -3.0
+
+
+def master(mix, peak_db=PEAK_DB):
     peak = np.abs(mix).max()
     return mix * (10 ** (peak_db / 20.0) / peak)

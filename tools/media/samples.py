@@ -71,7 +71,15 @@ def place(dst, src, at):
     dst[at:at + n] += src[:n]
 
 
-def finish(x, peak_db=-1.0, fade=0.05):
+# Headroom for the mix. The demo plays the music at volume 25 of 128, so it
+# adds at most 25/128 of full scale (0.195, even if its MP3 decoded to full
+# scale; it peaks at music.PEAK_DB); its samples play one at a time, at full
+# volume, over it. Samples peaking at -3.5 dBFS (0.668) keep the sum at or
+# below 0.863 of full scale, -1.3 dBFS, so the mixer never clips.
+SAMPLE_PEAK_DB = -3.5
+
+
+def finish(x, peak_db=SAMPLE_PEAK_DB, fade=0.05):
     """Fade the end, remove DC and normalise to the given peak."""
     x = x - x.mean(axis=0, keepdims=True)
     f = int(fade * SR)
