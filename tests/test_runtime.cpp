@@ -1,5 +1,6 @@
 // The start-up, the main loop's cadence and limit, quitting, shut-down and
 // loading, driven through the real demo_main under the scripted clock.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,30 @@ protected:
     }
     void TearDown() override { fake::reset_demo_state(); }
 
-    // Runs the demo in an empty folder: no media, so it runs silent.
-    int run()
+    // Runs the demo in a folder that holds 1x1 stand-ins for the twelve
+    // pictures and no sounds, so it runs silent; `with_pictures` false leaves
+    // the folder empty, as outside the media folder.
+    int run(bool with_pictures = true)
     {
-        InDir here(empty.path());
+        if (with_pictures) {
+            for (const std::string &name : ladattavat_kuvat) {
+                std::string kind = name.substr(name.rfind('.'));
+                std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/fixtures/one_pixel" + kind,
+                                           folder.file(name));
+            }
+        }
+        InDir here(folder.path());
         fake::CaptureCout out;
+        testing::internal::CaptureStderr();
         int status = demo_main();
+        errors = testing::internal::GetCapturedStderr();
         output = out.text();
         return status;
     }
 
-    TempDir empty;
+    TempDir folder;
     std::string output;
+    std::string errors;
 };
 
 TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
@@ -66,6 +79,24 @@ TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
     EXPECT_EQ(flips_seen, (std::vector<long>{0, 0, 0, 1, 1, 2, 2, 3, 3}));
     EXPECT_EQ(fake::flips, 4);  // passes 3, 5, 7 and 9
     EXPECT_EQ(output, "eimetsaa\n") << "a quit is not followed by the final tick line";
+    EXPECT_EQ(errors, "");
+}
+
+TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)
+{
+    EXPECT_EQ(run(false), 1);
+    EXPECT_EQ(output, "") << "no music line: the run never starts";
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    std::string folder_name = std::filesystem::canonical(folder.path()).string();
+    EXPECT_NE(errors.find(" in " + folder_name + " "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("media folder"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("./play.sh"), std::string::npos) << errors;
+    // The start-up wait, then straight to shut-down.
+    EXPECT_EQ(fake::delays, (std::vector<Uint32>{500}));
+    EXPECT_TRUE(flips_seen.empty());
+    EXPECT_EQ(fake::flips, 0);
+    EXPECT_EQ(fake::fade_calls, 0);
+    EXPECT_EQ(metsa, nullptr) << "the sounds are not loaded";
 }
 
 TEST_F(MainLoop, ClockAlreadyPastTheLimitCallsTheSceneOnceAndNeverFlips)

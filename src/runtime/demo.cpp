@@ -29,6 +29,16 @@ void tapahtumat()
         paalla = 0;
 }
 
+// True when not one picture slot holds a picture.
+static bool ei_yhtaan_kuvaa()
+{
+    for (int i = 0; i < 12; i++) {
+        if (kuvat[i] != NULL)
+            return false;
+    }
+    return true;
+}
+
 int demo_main()
 {
     paskanakki = 0;
@@ -51,6 +61,12 @@ int demo_main()
     SDL_Delay(500);
 
     lataas_kuvat();
+    if (ei_yhtaan_kuvaa()) {
+        // Started in the wrong folder: lataas_kuvat has said so.
+        Mix_CloseAudio();
+        SDL_Quit();
+        return 1;
+    }
     lataas_musat();
     skene = 0;
     int kierros = 0;  // decides which passes show their frame
