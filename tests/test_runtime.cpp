@@ -1,7 +1,10 @@
 // The start-up, the main loop's cadence and limit, quitting, shut-down and
 // loading, driven through the real demo_main under the scripted clock.
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -197,5 +200,73 @@ TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_NE(err.find("video mode"), std::string::npos) << err;
 }
+
+// Sets an environment variable (or unsets it, for no value) for the life of
+// the object.
+class Env {
+public:
+    Env(const char *name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~Env()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+struct DriverCase {
+    const char *asked;  // SDL_VIDEODRIVER, or null when unset
+    int status;
+};
+
+void PrintTo(const DriverCase &c, std::ostream *out)
+{
+    *out << "SDL_VIDEODRIVER=" << (c.asked ? c.asked : "(unset)");
+}
+
+class NoDisplay : public MainLoop, public ::testing::WithParamInterface<DriverCase> {};
+
+// With no display SDL falls back to its "offscreen" driver, which shows
+// nothing: a failure unless SDL_VIDEODRIVER asked for it.
+TEST_P(NoDisplay, OnlyAVideoDriverAskedForMayShowNothing)
+{
+    TempDir runtime_dir;  // as a login session has: no complaints from Wayland's library
+    chmod(runtime_dir.path().c_str(), 0700);
+    std::optional<std::string> driver;
+    if (GetParam().asked != nullptr)
+        driver = GetParam().asked;
+    Env no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt),
+        runtime("XDG_RUNTIME_DIR", runtime_dir.path()), asked("SDL_VIDEODRIVER", driver);
+    fake::escape_down = true;  // a run that starts ends after its first pass
+    EXPECT_EQ(run(), GetParam().status);
+    if (GetParam().status == 0) {
+        EXPECT_EQ(output, "eimetsaa\n");
+        EXPECT_EQ(errors, "");
+        return;
+    }
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(fake::delays.empty()) << "nothing after the mode set";
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    for (const char *words : {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"})
+        EXPECT_NE(errors.find(words), std::string::npos) << words << " in " << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoDisplay,
+                         ::testing::Values(DriverCase{nullptr, 1}, DriverCase{"", 1}, DriverCase{"offscreen", 0},
+                                           DriverCase{"OFFSCREEN", 0}, DriverCase{"x11,offscreen", 0},
+                                           DriverCase{"dummy", 0}));
 
 }  // namespace

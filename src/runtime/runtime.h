@@ -6,8 +6,9 @@
 
 // The whole life of the demo: start-up, the main loop, shut-down. Returns the
 // process exit status: 0 after a normal run; 1, with one line on standard
-// error, when the video mode cannot be set or when not one picture loads (the
-// demo was started outside its media folder).
+// error, when the video mode cannot be set, when it is set on a video driver
+// that shows nothing and SDL_VIDEODRIVER did not ask for that driver, or when
+// not one picture loads (the demo was started outside its media folder).
 int demo_main();
 
 // The per-pass quit check: one event poll, then the Escape key.

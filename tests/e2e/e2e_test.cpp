@@ -1,5 +1,5 @@
 // The real demo binary: headless for its whole run, and the ways it refuses
-// to start (no video mode, not in its media folder).
+// to start (no display, no video mode, not in its media folder).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -147,6 +148,17 @@ TEST(EndToEnd, WithoutAUsableDisplaySaysSoOnStandardErrorAndExitsWithOne)
 {
     DemoRun run = run_demo("SDL_VIDEODRIVER=no-such-video-driver SDL_AUDIODRIVER=dummy");
     expect_one_line_and_status_one(run, {"cannot set the 640x480 32-bit video mode"});
+}
+
+// No DISPLAY, no WAYLAND_DISPLAY, no SDL_VIDEODRIVER: SDL would play on a
+// driver that shows nothing.
+TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoAndExitsWithOne)
+{
+    Scratch runtime_dir;  // as a login session has, so that Wayland's library keeps quiet
+    chmod(runtime_dir.path.c_str(), 0700);
+    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime_dir.path +
+                           " SDL_AUDIODRIVER=dummy");
+    expect_one_line_and_status_one(run, {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
 }
 
 // Started in the repository root, one folder above the media.
