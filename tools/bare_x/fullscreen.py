@@ -12,7 +12,7 @@ with the full-screen state is moved to the screen's corner and given the
 screen's size.
 
 usage: fullscreen.py PID
-PID is the demo's process; it must be this program's parent (play.sh starts
+PID is the demo's process; it must be this program's parent (launch.sh starts
 this in the background and then becomes the demo with exec). It returns when
 the parent has gone, and at once when a window manager runs (it honours the
 state itself), when there is no X display to talk to, or when python3-xlib
