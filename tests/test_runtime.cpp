@@ -250,6 +250,9 @@ TEST_P(NoDisplay, OnlyAVideoDriverAskedForMayShowNothing)
         driver = GetParam().asked;
     Env no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt),
         runtime("XDG_RUNTIME_DIR", runtime_dir.path()), asked("SDL_VIDEODRIVER", driver);
+    // SDL's software renderer: its OpenGL one would load a GL driver that is
+    // unloaded at exit, whose leftovers the leak checker cannot place.
+    Env renderer("SDL_RENDER_DRIVER", "software"), framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "software");
     fake::escape_down = true;  // a run that starts ends after its first pass
     EXPECT_EQ(run(), GetParam().status);
     if (GetParam().status == 0) {

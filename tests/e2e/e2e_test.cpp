@@ -156,8 +156,10 @@ TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoAndExitsWithOne)
 {
     Scratch runtime_dir;  // as a login session has, so that Wayland's library keeps quiet
     chmod(runtime_dir.path.c_str(), 0700);
+    // SDL's software renderer: its OpenGL one would load a GL driver that is
+    // unloaded at exit, whose leftovers the leak checker cannot place.
     DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime_dir.path +
-                           " SDL_AUDIODRIVER=dummy");
+                           " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
     expect_one_line_and_status_one(run, {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
 }
 
