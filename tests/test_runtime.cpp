@@ -1,5 +1,6 @@
 // The start-up, the main loop's cadence and limit, quitting, shut-down and
 // loading, driven through the real demo_main under the scripted clock.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -83,6 +84,26 @@ TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
     EXPECT_EQ(fake::flips, 4);  // passes 3, 5, 7 and 9
     EXPECT_EQ(output, "eimetsaa\n") << "a quit is not followed by the final tick line";
     EXPECT_EQ(errors, "");
+}
+
+// The scenes draw over what the screen holds. A fresh screen's pixels are
+// whatever the allocator gave; the sanitizer build fills new memory with a
+// pattern, so there a screen left as it came is not black.
+bool screen_was_black;
+
+void looking_scene()
+{
+    std::vector<Uint32> words = screen_words();
+    screen_was_black = std::all_of(words.begin(), words.end(), [](Uint32 w) { return w == 0; });
+    paalla = 0;
+}
+
+TEST_F(MainLoop, TheFirstSceneFindsTheScreenBlack)
+{
+    screen_was_black = false;
+    skenet[0] = looking_scene;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(screen_was_black);
 }
 
 TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)

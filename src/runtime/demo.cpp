@@ -89,6 +89,10 @@ int demo_main()
         SDL_Quit();
         return 1;
     }
+    // SDL 1.2 handed over the new screen black; sdl12-compat leaves its
+    // pixels as the allocator gave them, and the scenes draw over what is
+    // there.
+    SDL_FillRect(screen, NULL, 0);
     std::string ajuri = nakymaton_ajuri();
     if (!ajuri.empty()) {
         // A run nobody can see is no run: say what to do instead.
