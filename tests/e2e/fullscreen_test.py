@@ -16,7 +16,7 @@ import time
 
 import numpy as np
 from PIL import Image
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
 
 LAUNCHER, DEMO, MEDIA = sys.argv[1], sys.argv[2], sys.argv[3]
 WIDTH, HEIGHT = 1280, 1024
@@ -61,12 +61,26 @@ def root_image(d):
 
 
 def demo_window(d, pid):
+    """The demo's mapped top-level window, or None. The mode set replaces the
+    first window, so one may go while it is looked at."""
     pid_atom = d.intern_atom("_NET_WM_PID")
     for child in d.screen().root.query_tree().children:
-        prop = child.get_full_property(pid_atom, X.AnyPropertyType)
-        if prop is not None and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
-            return child
+        try:
+            prop = child.get_full_property(pid_atom, X.AnyPropertyType)
+            if prop is not None and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
+                return child
+        except error.XError:
+            pass
     return None
+
+
+def geometry(window):
+    """x, y, width and height of the window, or None once it has gone."""
+    try:
+        g = window.get_geometry()
+        return g.x, g.y, g.width, g.height
+    except error.XError:
+        return None
 
 
 def helper_running(pid):
@@ -91,18 +105,16 @@ def check(d):
         window, shot = None, None
         while time.time() < deadline:
             window = demo_window(d, demo.pid)
-            if window is not None:
-                g = window.get_geometry()
-                if (g.x, g.y, g.width, g.height) == (0, 0, WIDTH, HEIGHT):
-                    shot = root_image(d)
-                    if shot.any():
-                        break
+            if window is not None and geometry(window) == (0, 0, WIDTH, HEIGHT):
+                shot = root_image(d)
+                if shot.any():
+                    break
             time.sleep(0.02)
         if window is None:
             return "the demo's window never appeared"
-        g = window.get_geometry()
-        if (g.x, g.y, g.width, g.height) != (0, 0, WIDTH, HEIGHT):
-            return f"the window is {g.width}x{g.height}+{g.x}+{g.y}, not the whole {WIDTH}x{HEIGHT} screen"
+        g = geometry(window)
+        if g != (0, 0, WIDTH, HEIGHT):
+            return f"the window is at {g} (x, y, width, height), not the whole {WIDTH}x{HEIGHT} screen"
         if shot is None or not shot.any():
             return "nothing was drawn"
         wrong = np.any(shot != expected_screen(), axis=2)
