@@ -35,7 +35,7 @@ void tapahtumat()
 // SDL 2 falls back to a video driver that shows nothing when it finds no
 // display ("offscreen"), and "dummy" shows nothing either. Gives the name of
 // such a driver when the demo runs on one the user did not ask for through
-// SDL_VIDEODRIVER (a comma-separated list, matched as SDL matches it); an
+// SDL_VIDEODRIVER (a comma-separated list; names match in any case); an
 // empty string when the demo can be seen or was asked to run headless.
 static std::string nakymaton_ajuri()
 {
