@@ -1,11 +1,14 @@
 // The whole demo in simulated time over damaged media folders: whatever is
-// missing or broken, it plays what it can, on schedule, and ends at the limit.
+// missing or broken, it plays what it can, on schedule, and ends at the limit,
+// with a line on standard error for each picture it could not load. A folder
+// without one picture is not the media folder: the demo says so and stops.
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "runtime/globals.h"
@@ -72,12 +75,6 @@ std::vector<Damage> damages()
     all.push_back({"missing music", [](const TempDir &d) { remove_file(d, MUSIC); }, false, 5});
     for (const char *s : SAMPLES)
         all.push_back({std::string("missing ") + s, [s](const TempDir &d) { remove_file(d, s); }, true, 4});
-    all.push_back({"nothing at all",
-                   [](const TempDir &d) {
-                       for (const auto &entry : fs::directory_iterator(d.path()))
-                           fs::remove(entry.path());
-                   },
-                   false, 0});
     all.push_back({"zero-byte files",
                    [](const TempDir &d) {
                        for (const char *name : {"lumovalogo.gif", "vors3.jpg", "blood.png", MUSIC, "tajuu.wav"})
@@ -121,27 +118,76 @@ std::vector<Damage> damages()
     return all;
 }
 
+// The demo in a copy of the media folder with one damage done to it.
+struct DamagedRun {
+    explicit DamagedRun(const std::function<void(const TempDir &)> &damage)
+    {
+        for (const auto &entry : fs::directory_iterator(MEDIA_DIR))
+            fs::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+        damage(dir);
+        fake::reset();
+        fake::reset_demo_state();
+    }
+
+    void run()
+    {
+        InDir here(dir.path());
+        fake::CaptureCout out;
+        testing::internal::CaptureStderr();
+        status = demo_main();
+        errors = testing::internal::GetCapturedStderr();
+        output = out.text();
+    }
+
+    TempDir dir;
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// The lines the demo owes for the pictures that SDL_image itself refuses
+// in the folder, in slot order.
+std::string refused_pictures(const TempDir &dir)
+{
+    std::string folder = fs::canonical(dir.path()).string();
+    InDir here(dir.path());
+    std::string lines;
+    for (const char *p : PICTURES) {
+        SDL_Surface *picture = IMG_Load(p);
+        if (picture != NULL)
+            SDL_FreeSurface(picture);
+        else
+            lines += std::string("demo: cannot load the picture ") + p + " from " + folder + ": " + IMG_GetError() + "\n";
+    }
+    return lines;
+}
+
+// The demo's own lines among what the libraries write on standard error.
+std::string demo_lines(const std::string &errors)
+{
+    std::string lines;
+    size_t at = 0;
+    while (at < errors.size()) {
+        size_t end = errors.find('\n', at);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        if (errors.compare(at, 6, "demo: ") == 0)
+            lines += errors.substr(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
 class DamagedMedia : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedMedia, PlaysOnScheduleAndEndsAtTheLimit)
 {
     const Damage &damage = GetParam();
-    TempDir dir;
-    for (const auto &entry : fs::directory_iterator(MEDIA_DIR))
-        fs::copy_file(entry.path(), dir.file(entry.path().filename().string()));
-    damage.apply(dir);
-
-    fake::reset();
-    fake::reset_demo_state();
-    std::string output;
-    int status;
-    {
-        InDir here(dir.path());
-        fake::CaptureCout out;
-        status = demo_main();
-        output = out.text();
-    }
-    EXPECT_EQ(status, 0);
+    DamagedRun run(damage.apply);
+    std::string refused = refused_pictures(run.dir);
+    run.run();
+    const std::string &output = run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(demo_lines(run.errors), refused);
     // The schedule does not depend on the media: the same tick lines as an
     // undisturbed run under this clock, and the music line tells the truth.
     std::string music_line = damage.music_loads ? "jee\n" : "eimetsaa\n";
@@ -150,7 +196,8 @@ TEST_P(DamagedMedia, PlaysOnScheduleAndEndsAtTheLimit)
     EXPECT_EQ(fake::flips, 15500);
 }
 
-std::string case_name(const ::testing::TestParamInfo<Damage> &info)
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case> &info)
 {
     std::string name;
     for (char c : info.param.name)
@@ -158,6 +205,46 @@ std::string case_name(const ::testing::TestParamInfo<Damage> &info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, DamagedMedia, ::testing::ValuesIn(damages()), case_name);
+INSTANTIATE_TEST_SUITE_P(Matrix, DamagedMedia, ::testing::ValuesIn(damages()), case_name<Damage>);
+
+// A folder with no picture in it, by name.
+struct NoPicture {
+    std::string name;
+    std::function<void(const TempDir &)> apply;
+};
+
+void PrintTo(const NoPicture &case_, std::ostream *out)
+{
+    *out << case_.name;
+}
+
+class NotTheMediaFolder : public ::testing::TestWithParam<NoPicture> {};
+
+TEST_P(NotTheMediaFolder, SaysSoInOneLineAndStopsBeforeTheFirstScene)
+{
+    DamagedRun run(GetParam().apply);
+    run.run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "") << "a run that never starts has no music line";
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+    EXPECT_NE(run.errors.find(" in " + fs::canonical(run.dir.path()).string() + " "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("media folder"), std::string::npos) << run.errors;
+    EXPECT_EQ(fake::flips, 0);
+    EXPECT_EQ(fake::fade_calls, 0);
+    EXPECT_TRUE(fake::sounds.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, NotTheMediaFolder,
+                         ::testing::Values(NoPicture{"nothing at all",
+                                                     [](const TempDir &d) {
+                                                         for (const auto &entry : fs::directory_iterator(d.path()))
+                                                             fs::remove(entry.path());
+                                                     }},
+                                           NoPicture{"the sounds but no picture",
+                                                     [](const TempDir &d) {
+                                                         for (const char *p : PICTURES)
+                                                             remove_file(d, p);
+                                                     }}),
+                         case_name<NoPicture>);
 
 }  // namespace

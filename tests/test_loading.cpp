@@ -1,6 +1,9 @@
 // Loading the picture and sound catalogue from the working directory.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "runtime/globals.h"
@@ -56,7 +59,7 @@ TEST_F(Loading, BlackShowsThroughOnlyOnTheKeyedSlots)
     }
 }
 
-TEST_F(Loading, MissingEmptyOrBrokenPicturesLeaveTheirSlotsEmpty)
+TEST_F(Loading, MissingEmptyOrBrokenPicturesLeaveTheirSlotsEmptyAndEachGetsALine)
 {
     for (int i = 0; i < 12; i++)
         write_picture(i);
@@ -64,14 +67,40 @@ TEST_F(Loading, MissingEmptyOrBrokenPicturesLeaveTheirSlotsEmpty)
     write_file(dir.file("lumova1.gif"), "");
     write_file(dir.file("mystikko.gif"), "GIF89a\x10\x00");
     write_file(dir.file("blood.png"), "this is not a picture");
-    {
-        InDir here(dir.path());
-        lataas_kuvat();
+    std::string folder = std::filesystem::canonical(dir.path()).string();
+
+    InDir here(dir.path());
+    // A line for each of the four, with what SDL_image itself says about it.
+    std::string expected;
+    for (int i : {0, 1, 2, 11}) {
+        const std::string &name = ladattavat_kuvat[i];
+        ASSERT_EQ(IMG_Load(name.c_str()), nullptr) << name;
+        expected += "demo: cannot load the picture " + name + " from " + folder + ": " + IMG_GetError() + "\n";
     }
+    testing::internal::CaptureStderr();
+    lataas_kuvat();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     for (int i : {0, 1, 2, 11})
         EXPECT_EQ(kuvat[i], nullptr) << "slot " << i;
     for (int i : {3, 4, 5, 6, 7, 8, 9, 10})
         EXPECT_NE(kuvat[i], nullptr) << "slot " << i;
+}
+
+TEST_F(Loading, NotOnePictureIsOneLineAboutTheWrongFolder)
+{
+    write_file(dir.file("soikkelimetsa.mp3"), read_file(std::string(MEDIA_DIR) + "/soikkelimetsa.mp3"));
+    std::string folder = std::filesystem::canonical(dir.path()).string();
+    InDir here(dir.path());
+    testing::internal::CaptureStderr();
+    lataas_kuvat();
+    std::string err = testing::internal::GetCapturedStderr();
+    for (SDL_Surface *slot : kuvat)
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    // The folder, the first picture's reason, and where the demo belongs.
+    for (std::string words : {" in " + folder + " ", std::string("lumovalogo.gif: Couldn't open lumovalogo.gif"),
+                              std::string("media folder"), std::string("./play.sh")})
+        EXPECT_NE(err.find(words), std::string::npos) << words << " in " << err;
 }
 
 TEST_F(Loading, MusicLineSaysWhetherTheMusicLoaded)

@@ -1,6 +1,11 @@
 // The start-up, the main loop's cadence and limit, quitting, shut-down and
 // loading, driven through the real demo_main under the scripted clock.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,18 +37,30 @@ protected:
     }
     void TearDown() override { fake::reset_demo_state(); }
 
-    // Runs the demo in an empty folder: no media, so it runs silent.
-    int run()
+    // Runs the demo in a folder that holds 1x1 stand-ins for the twelve
+    // pictures and no sounds, so it runs silent; `with_pictures` false leaves
+    // the folder empty, as outside the media folder.
+    int run(bool with_pictures = true)
     {
-        InDir here(empty.path());
+        if (with_pictures) {
+            for (const std::string &name : ladattavat_kuvat) {
+                std::string kind = name.substr(name.rfind('.'));
+                std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/fixtures/one_pixel" + kind,
+                                           folder.file(name));
+            }
+        }
+        InDir here(folder.path());
         fake::CaptureCout out;
+        testing::internal::CaptureStderr();
         int status = demo_main();
+        errors = testing::internal::GetCapturedStderr();
         output = out.text();
         return status;
     }
 
-    TempDir empty;
+    TempDir folder;
     std::string output;
+    std::string errors;
 };
 
 TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
@@ -70,6 +87,44 @@ TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
     EXPECT_EQ(flips_seen, (std::vector<long>{0, 0, 0, 1, 1, 2, 2, 3, 3}));
     EXPECT_EQ(fake::flips, 4);  // passes 3, 5, 7 and 9
     EXPECT_EQ(output, "eimetsaa\n") << "a quit is not followed by the final tick line";
+    EXPECT_EQ(errors, "");
+}
+
+// The scenes draw over what the screen holds. A fresh screen's pixels are
+// whatever the allocator gave; the sanitizer build fills new memory with a
+// pattern, so there a screen left as it came is not black.
+bool screen_was_black;
+
+void looking_scene()
+{
+    std::vector<Uint32> words = screen_words();
+    screen_was_black = std::all_of(words.begin(), words.end(), [](Uint32 w) { return w == 0; });
+    paalla = 0;
+}
+
+TEST_F(MainLoop, TheFirstSceneFindsTheScreenBlack)
+{
+    screen_was_black = false;
+    skenet[0] = looking_scene;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(screen_was_black);
+}
+
+TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)
+{
+    EXPECT_EQ(run(false), 1);
+    EXPECT_EQ(output, "") << "no music line: the run never starts";
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    std::string folder_name = std::filesystem::canonical(folder.path()).string();
+    EXPECT_NE(errors.find(" in " + folder_name + " "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("media folder"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("./play.sh"), std::string::npos) << errors;
+    // The start-up wait, then straight to shut-down.
+    EXPECT_EQ(fake::delays, (std::vector<Uint32>{500}));
+    EXPECT_TRUE(flips_seen.empty());
+    EXPECT_EQ(fake::flips, 0);
+    EXPECT_EQ(fake::fade_calls, 0);
+    EXPECT_EQ(metsa, nullptr) << "the sounds are not loaded";
 }
 
 TEST_F(MainLoop, ClockAlreadyPastTheLimitCallsTheSceneOnceAndNeverFlips)
@@ -160,5 +215,76 @@ TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_NE(err.find("video mode"), std::string::npos) << err;
 }
+
+// Sets an environment variable (or unsets it, for no value) for the life of
+// the object.
+class Env {
+public:
+    Env(const char *name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~Env()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+struct DriverCase {
+    const char *asked;  // SDL_VIDEODRIVER, or null when unset
+    int status;
+};
+
+void PrintTo(const DriverCase &c, std::ostream *out)
+{
+    *out << "SDL_VIDEODRIVER=" << (c.asked ? c.asked : "(unset)");
+}
+
+class NoDisplay : public MainLoop, public ::testing::WithParamInterface<DriverCase> {};
+
+// With no display SDL falls back to its "offscreen" driver, which shows
+// nothing: a failure unless SDL_VIDEODRIVER asked for it.
+TEST_P(NoDisplay, OnlyAVideoDriverAskedForMayShowNothing)
+{
+    TempDir runtime_dir;  // as a login session has: no complaints from Wayland's library
+    chmod(runtime_dir.path().c_str(), 0700);
+    std::optional<std::string> driver;
+    if (GetParam().asked != nullptr)
+        driver = GetParam().asked;
+    Env no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt),
+        runtime("XDG_RUNTIME_DIR", runtime_dir.path()), asked("SDL_VIDEODRIVER", driver);
+    // SDL's software renderer: its OpenGL one would load a GL driver that is
+    // unloaded at exit, whose leftovers the leak checker cannot place.
+    Env renderer("SDL_RENDER_DRIVER", "software"), framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "software");
+    fake::escape_down = true;  // a run that starts ends after its first pass
+    EXPECT_EQ(run(), GetParam().status);
+    if (GetParam().status == 0) {
+        EXPECT_EQ(output, "eimetsaa\n");
+        EXPECT_EQ(errors, "");
+        return;
+    }
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(fake::delays.empty()) << "nothing after the mode set";
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    for (const char *words : {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"})
+        EXPECT_NE(errors.find(words), std::string::npos) << words << " in " << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoDisplay,
+                         ::testing::Values(DriverCase{nullptr, 1}, DriverCase{"", 1}, DriverCase{"offscreen", 0},
+                                           DriverCase{"OFFSCREEN", 0}, DriverCase{"x11,offscreen", 0},
+                                           DriverCase{"dummy", 0}));
 
 }  // namespace

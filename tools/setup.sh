@@ -1,25 +1,56 @@
 #!/usr/bin/env bash
-# Installs whatever the demo, its tests and its tools need from Debian's
-# packages (only what is missing), then configures and builds.
-#   tools/setup.sh install      packages only
-#   tools/setup.sh build DIR    packages, then a build in DIR (extra args go to cmake)
+# Installs what is missing from Debian's packages, then configures and builds.
+#   tools/setup.sh install [play|test]     packages only (default: test, which is everything)
+#   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR
+#   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES=(
-  g++ cmake make pkg-config
-  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-gfx1.2-dev
-  libgtest-dev libbenchmark-dev zlib1g-dev
-  python3 python3-pil python3-numpy fonts-dejavu-core lame sox espeak-ng ffmpeg
-  xvfb python3-xlib imagemagick x11-utils valgrind
-  dpkg-dev file lintian desktop-file-utils
-  emscripten chromium
+# The package sets, one package a line. The play set builds and plays the
+# demo; the test set adds what the tests, benchmarks and tools need.
+PLAY_PACKAGES=(
+  g++
+  cmake
+  make
+  pkg-config
+  libsdl1.2-compat-dev
+  libsdl-image1.2-dev
+  libsdl-mixer1.2-dev
+  # play.sh's full-screen helper for an X server without a window manager
+  python3
+  python3-xlib
+)
+TEST_PACKAGES=(
+  "${PLAY_PACKAGES[@]}"
+  libsdl-gfx1.2-dev
+  libgtest-dev
+  libbenchmark-dev
+  zlib1g-dev
+  python3-pil
+  python3-numpy
+  fonts-dejavu-core
+  lame
+  sox
+  espeak-ng
+  ffmpeg
+  xvfb
+  imagemagick
+  x11-utils
+  valgrind
+  # the installed program: the Debian package and its checks
+  dpkg-dev
+  file
+  lintian
+  desktop-file-utils
+  # the web build and its browser tests
+  emscripten
+  chromium
 )
 
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -36,23 +67,37 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build() {
+configure() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
 }
 
 case "${1:-}" in
-  install) install_packages ;;
-  build)
-    install_packages
+  install)
+    case "${2:-test}" in
+      play) install_packages "${PLAY_PACKAGES[@]}" ;;
+      test) install_packages "${TEST_PACKAGES[@]}" ;;
+      *) echo "setup: no package set '$2' (play or test)" >&2; exit 2 ;;
+    esac
+    ;;
+  play)
+    install_packages "${PLAY_PACKAGES[@]}"
     dir="$2"
     shift 2
-    build "$dir" "$@"
+    configure "$dir" -DDEMO_TESTS=OFF "$@"
+    cmake --build "$dir" --target demo -j"$(nproc)"
+    ;;
+  build)
+    install_packages "${TEST_PACKAGES[@]}"
+    dir="$2"
+    shift 2
+    # ON in so many words: a play build may have left OFF in the cache.
+    configure "$dir" -DDEMO_TESTS=ON "$@"
+    cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|test] | play DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,12 @@
 // The pictures, the music and the samples: loaded once at start-up from the
 // working directory and kept for the whole run.
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -13,30 +19,66 @@ static bool avainnettu(int slot)
     return slot == 2 || slot == 3 || slot == 5 || slot == 9 || slot == 10 || slot == 11;
 }
 
+// The folder the pictures are looked for in, as an absolute path.
+static std::string tyokansio()
+{
+    std::error_code virhe;
+    std::filesystem::path kansio = std::filesystem::current_path(virhe);
+    if (virhe)
+        return "the working directory (" + virhe.message() + ")";
+    return kansio.string();
+}
+
 void lataas_kuvat()
 {
+    // Each picture that did not load, with the reason, in slot order.
+    std::vector<std::pair<std::string, std::string>> puuttuvat;
     for (int i = 0; i < 12; i++) {
         kuvat[i] = NULL;
+        const char *nimi = ladattavat_kuvat[i].c_str();
         // A picture that is missing, unreadable or empty leaves its slot
         // empty; the scenes skip whatever needs it.
-        SDL_Surface *ladattu = IMG_Load(ladattavat_kuvat[i].c_str());
-        if (ladattu == NULL)
+        SDL_Surface *ladattu = IMG_Load(nimi);
+        if (ladattu == NULL) {
+            puuttuvat.emplace_back(nimi, IMG_GetError());
             continue;
+        }
         SDL_Surface *muunnettu = NULL;
-        if (ladattu->w > 0 && ladattu->h > 0)
+        std::string syy = "it has no pixels";
+        if (ladattu->w > 0 && ladattu->h > 0) {
             muunnettu = SDL_DisplayFormat(ladattu);
+            if (muunnettu == NULL)
+                syy = std::string("it cannot be converted to the display's format: ") + SDL_GetError();
+        }
         SDL_FreeSurface(ladattu);
-        if (muunnettu == NULL)
-            continue;
-        if (muunnettu->format->BytesPerPixel != 4) {
+        if (muunnettu != NULL && muunnettu->format->BytesPerPixel != 4) {
             // The scenes write pixel words directly: only 32-bit copies do.
             SDL_FreeSurface(muunnettu);
+            muunnettu = NULL;
+            syy = "it does not convert to 32 bits per pixel";
+        }
+        if (muunnettu == NULL) {
+            puuttuvat.emplace_back(nimi, syy);
             continue;
         }
         kuvat[i] = muunnettu;
         if (avainnettu(i))
             SDL_SetColorKey(kuvat[i], SDL_SRCCOLORKEY, SDL_MapRGB(kuvat[i]->format, 0, 0, 0));
     }
+
+    std::string kansio = tyokansio();
+    if (puuttuvat.size() == 12) {
+        // Not one picture: this is not the media folder. One line says so,
+        // with the first picture's reason, rather than twelve.
+        std::fprintf(stderr,
+                     "demo: not one of the twelve pictures loads in %s (%s: %s), so this is not the demo's media"
+                     " folder: start the demo in its media folder, for example through ./play.sh\n",
+                     kansio.c_str(), puuttuvat.front().first.c_str(), puuttuvat.front().second.c_str());
+        return;
+    }
+    for (const auto &puute : puuttuvat)
+        std::fprintf(stderr, "demo: cannot load the picture %s from %s: %s\n", puute.first.c_str(), kansio.c_str(),
+                     puute.second.c_str());
 }
 
 // The MP3 decoder takes any bytes as music and then plays silence, so a

@@ -1,7 +1,10 @@
 // The life of the demo: start-up, the main loop with its frame cadence and
 // time limit, the quit check, and shut-down.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string>
+#include <strings.h>
 
 #include "globals.h"
 #include "runtime.h"
@@ -29,6 +32,44 @@ void tapahtumat()
         paalla = 0;
 }
 
+// SDL 2 falls back to a video driver that shows nothing when it finds no
+// display ("offscreen"), and "dummy" shows nothing either. Gives the name of
+// such a driver when the demo runs on one the user did not ask for through
+// SDL_VIDEODRIVER (a comma-separated list; names match in any case); an
+// empty string when the demo can be seen or was asked to run headless.
+static std::string nakymaton_ajuri()
+{
+    char nimi[32];
+    if (SDL_VideoDriverName(nimi, sizeof nimi) == NULL)
+        return "";
+    if (strcasecmp(nimi, "offscreen") != 0 && strcasecmp(nimi, "dummy") != 0)
+        return "";
+    const char *pyydetyt = std::getenv("SDL_VIDEODRIVER");
+    if (pyydetyt != NULL) {
+        std::string lista = pyydetyt;
+        size_t alku = 0;
+        while (alku <= lista.size()) {
+            size_t loppu = lista.find(',', alku);
+            if (loppu == std::string::npos)
+                loppu = lista.size();
+            if (strcasecmp(lista.substr(alku, loppu - alku).c_str(), nimi) == 0)
+                return "";
+            alku = loppu + 1;
+        }
+    }
+    return nimi;
+}
+
+// True when not one picture slot holds a picture.
+static bool ei_yhtaan_kuvaa()
+{
+    for (int i = 0; i < 12; i++) {
+        if (kuvat[i] != NULL)
+            return false;
+    }
+    return true;
+}
+
 int demo_main()
 {
     paskanakki = 0;
@@ -48,9 +89,31 @@ int demo_main()
         SDL_Quit();
         return 1;
     }
+    // SDL 1.2 handed over the new screen black; sdl12-compat leaves its
+    // pixels as the allocator gave them, and the scenes draw over what is
+    // there.
+    SDL_FillRect(screen, NULL, 0);
+    std::string ajuri = nakymaton_ajuri();
+    if (!ajuri.empty()) {
+        // A run nobody can see is no run: say what to do instead.
+        std::fprintf(stderr,
+                     "demo: there is no display to show the demo on (SDL fell back to its \"%s\" video driver,"
+                     " which shows nothing): set DISPLAY or WAYLAND_DISPLAY, or set SDL_VIDEODRIVER=dummy"
+                     " to run it headless on purpose\n",
+                     ajuri.c_str());
+        Mix_CloseAudio();
+        SDL_Quit();
+        return 1;
+    }
     SDL_Delay(500);
 
     lataas_kuvat();
+    if (ei_yhtaan_kuvaa()) {
+        // Started in the wrong folder: lataas_kuvat has said so.
+        Mix_CloseAudio();
+        SDL_Quit();
+        return 1;
+    }
     lataas_musat();
     skene = 0;
     int kierros = 0;  // decides which passes show their frame

@@ -5,14 +5,19 @@
 #include <SDL.h>
 
 // The whole life of the demo: start-up, the main loop, shut-down. Returns the
-// process exit status: 0 after a normal run, 1 when the video mode cannot be set.
+// process exit status: 0 after a normal run; 1, with one line on standard
+// error, when the video mode cannot be set, when it is set on a video driver
+// that shows nothing and SDL_VIDEODRIVER did not ask for that driver, or when
+// not one picture loads (the demo was started outside its media folder).
 int demo_main();
 
 // The per-pass quit check: one event poll, then the Escape key.
 void tapahtumat();
 
 // Loads the twelve pictures into kuvat[], converted to the display's format,
-// with black as colour key on slots 2, 3, 5, 9, 10 and 11.
+// with black as colour key on slots 2, 3, 5, 9, 10 and 11. Each picture that
+// does not load gets a line on standard error (its name, the folder, the
+// reason); when none loads, one line says this is not the media folder.
 void lataas_kuvat();
 // Loads the music (printing "jee" or "eimetsaa") and the five samples.
 void lataas_musat();

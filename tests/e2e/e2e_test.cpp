@@ -1,7 +1,13 @@
-// The real demo binary, headless, for its whole run.
+// The real demo binary: headless for its whole run, and the ways it refuses
+// to start (no display, no video mode, not in its media folder).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -9,19 +15,48 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct DemoRun {
     int status;
-    std::string output;
+    std::string output;  // standard output
+    std::string errors;  // standard error
     double seconds;
 };
 
-// Runs the demo from the media folder with the given environment settings.
-DemoRun run_demo(const std::string &environment)
+// A fresh empty folder under /tmp, removed with everything in it at the end.
+struct Scratch {
+    Scratch()
+    {
+        char name[] = "/tmp/demo-e2e-XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~Scratch()
+    {
+        if (!path.empty())
+            fs::remove_all(path);
+    }
+    std::string path;
+};
+
+std::string read_all(const std::string &path)
 {
-    std::string command = std::string("cd '") + MEDIA_DIR + "' && env -u DISPLAY " + environment + " '" +
-                          DEMO_BINARY + "'";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs the demo in `folder` with the given environment settings (env(1)
+// arguments, after DISPLAY is taken away).
+DemoRun run_demo(const std::string &environment, const std::string &folder = MEDIA_DIR)
+{
+    Scratch scratch;
+    std::string errors = scratch.path + "/stderr";
+    std::string command = "cd '" + folder + "' && env -u DISPLAY " + environment + " '" + DEMO_BINARY + "' 2>'" +
+                          errors + "'";
     auto start = std::chrono::steady_clock::now();
-    DemoRun run{-1, "", 0};
+    DemoRun run{-1, "", "", 0};
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == NULL)
         return run;
@@ -31,13 +66,19 @@ DemoRun run_demo(const std::string &environment)
         run.output.append(buffer, n);
     run.status = pclose(pipe);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.errors = read_all(errors);
     return run;
+}
+
+// The status of a run that exited by itself, or -1.
+int exit_status(const DemoRun &run)
+{
+    return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
 }
 
 void expect_full_run(const DemoRun &run)
 {
-    ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(exit_status(run), 0) << run.errors;
     const std::string &output = run.output;
 
     std::vector<std::string> lines;
@@ -71,21 +112,61 @@ void expect_full_run(const DemoRun &run)
 
 TEST(EndToEnd, PlaysItsFullRunHeadlessAndExitsCleanly)
 {
-    expect_full_run(run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"));
+    DemoRun run = run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    expect_full_run(run);
+    EXPECT_EQ(run.errors, "");
 }
 
-TEST(EndToEnd, WithoutAnAudioDevicePlaysSilentOnSchedule)
+// One full run carries two damages: no audio device, and a picture missing
+// (slot 8, which no scene draws, so the run is the same apart from the line).
+TEST(EndToEnd, WithoutAnAudioDeviceOrOnePicturePlaysOnScheduleAndNamesThePicture)
 {
-    expect_full_run(run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-audio-driver"));
+    Scratch media;
+    for (const auto &entry : fs::directory_iterator(MEDIA_DIR))
+        fs::copy_file(entry.path(), media.path + "/" + entry.path().filename().string());
+    fs::remove(media.path + "/lumova3.jpg");
+
+    DemoRun run = run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-audio-driver", media.path);
+    expect_full_run(run);
+    EXPECT_EQ(run.errors, "demo: cannot load the picture lumova3.jpg from " + fs::canonical(media.path).string() +
+                              ": Couldn't open lumova3.jpg\n");
+}
+
+// The line must be the only one: each case says what it expects in it.
+void expect_one_line_and_status_one(const DemoRun &run, const std::vector<std::string> &words)
+{
+    EXPECT_EQ(exit_status(run), 1);
+    EXPECT_EQ(run.output, "") << "nothing on standard output when the run never starts";
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    for (const std::string &w : words)
+        EXPECT_NE(run.errors.find(w), std::string::npos) << w << " in " << run.errors;
+    EXPECT_LT(run.seconds, 10.0) << "it stops at once, not after a run";
 }
 
 TEST(EndToEnd, WithoutAUsableDisplaySaysSoOnStandardErrorAndExitsWithOne)
 {
-    DemoRun run = run_demo("SDL_VIDEODRIVER=no-such-video-driver SDL_AUDIODRIVER=dummy 2>&1 >/dev/null");
-    ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 1);
-    // Only standard error reaches the pipe here: one line that names the failure.
-    ASSERT_FALSE(run.output.empty());
-    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
-    EXPECT_NE(run.output.find("cannot set the 640x480 32-bit video mode"), std::string::npos) << run.output;
+    DemoRun run = run_demo("SDL_VIDEODRIVER=no-such-video-driver SDL_AUDIODRIVER=dummy");
+    expect_one_line_and_status_one(run, {"cannot set the 640x480 32-bit video mode"});
+}
+
+// No DISPLAY, no WAYLAND_DISPLAY, no SDL_VIDEODRIVER: SDL would play on a
+// driver that shows nothing.
+TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoAndExitsWithOne)
+{
+    Scratch runtime_dir;  // as a login session has, so that Wayland's library keeps quiet
+    chmod(runtime_dir.path.c_str(), 0700);
+    // SDL's software renderer: its OpenGL one would load a GL driver that is
+    // unloaded at exit, whose leftovers the leak checker cannot place.
+    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime_dir.path +
+                           " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
+    expect_one_line_and_status_one(run, {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
+}
+
+// Started in the repository root, one folder above the media.
+TEST(EndToEnd, OutsideItsMediaFolderSaysSoAndExitsWithOne)
+{
+    std::string root = fs::canonical(std::string(MEDIA_DIR) + "/..").string();
+    DemoRun run = run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", root);
+    expect_one_line_and_status_one(run, {" in " + root + " ", "media folder", "./play.sh"});
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Full screen on an X server with no window manager (Xvfb, 1280x1024): the
+demo started the way play.sh starts it (tools/bare_x/launch.sh) fills the
+screen, and what the screen shows is the demo's frame enlarged twice over,
+pixel for pixel. The intro's first second is the moment compared: the logo
+whole and centred on black, before its dissolve begins. The enlargement is
+asked to be nearest-pixel (SDL12COMPAT_SCALE_METHOD=nearest), so that every
+screen pixel has one frame pixel to equal.
+
+usage: fullscreen_test.py LAUNCHER DEMO_BINARY MEDIA_DIR
+"""
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+from Xlib import X, display, error, protocol
+
+LAUNCHER, DEMO, MEDIA = sys.argv[1], sys.argv[2], sys.argv[3]
+WIDTH, HEIGHT = 1280, 1024
+HANG = 10.0
+
+
+def start_xvfb():
+    for number in range(70, 100):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        name = f":{number}"
+        for _ in range(100):
+            try:
+                return server, display.Display(name)
+            except Exception:
+                time.sleep(0.05)
+        server.kill()
+    sys.exit("fullscreen_test: no Xvfb display could be started")
+
+
+def expected_screen():
+    """The intro's first second, 640x480, enlarged twice into the middle of
+    the screen (a 1280x960 band, black above and below)."""
+    logo = np.asarray(Image.open(os.path.join(MEDIA, "lumovalogo.gif")).convert("RGB"))
+    frame = np.zeros((480, 640, 3), np.uint8)
+    h, w = logo.shape[:2]
+    x, y = (640 - w) // 2, (480 - h) // 2
+    frame[y:y + h, x:x + w] = logo
+    screen = np.zeros((HEIGHT, WIDTH, 3), np.uint8)
+    top = (HEIGHT - 960) // 2
+    screen[top:top + 960] = frame.repeat(2, 0).repeat(2, 1)
+    return screen
+
+
+def root_image(d):
+    root = d.screen().root
+    raw = root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xffffffff).data
+    # 32-bit pixels, blue-green-red-pad on this little-endian server.
+    return np.frombuffer(raw, np.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, 2::-1]
+
+
+def demo_window(d, pid):
+    """The demo's mapped top-level window, or None. The mode set replaces the
+    first window, so one may go while it is looked at."""
+    pid_atom = d.intern_atom("_NET_WM_PID")
+    for child in d.screen().root.query_tree().children:
+        try:
+            prop = child.get_full_property(pid_atom, X.AnyPropertyType)
+            if prop is not None and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
+                return child
+        except error.XError:
+            pass
+    return None
+
+
+def geometry(window):
+    """x, y, width and height of the window, or None once it has gone."""
+    try:
+        g = window.get_geometry()
+        return g.x, g.y, g.width, g.height
+    except error.XError:
+        return None
+
+
+def helper_running(pid):
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if any(a.endswith(b"fullscreen.py") for a in args) and str(pid).encode() in args:
+            return True
+    return False
+
+
+def check(d):
+    env = dict(os.environ, DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+               SDL12COMPAT_SCALE_METHOD="nearest")
+    demo = subprocess.Popen([LAUNCHER, DEMO], cwd=MEDIA, env=env, stdout=subprocess.DEVNULL)
+    try:
+        # The window fills the screen, and the first frame is up.
+        deadline = time.time() + HANG
+        window, shot = None, None
+        while time.time() < deadline:
+            window = demo_window(d, demo.pid)
+            if window is not None and geometry(window) == (0, 0, WIDTH, HEIGHT):
+                shot = root_image(d)
+                if shot.any():
+                    break
+            time.sleep(0.02)
+        if window is None:
+            return "the demo's window never appeared"
+        g = geometry(window)
+        if g != (0, 0, WIDTH, HEIGHT):
+            return f"the window is at {g} (x, y, width, height), not the whole {WIDTH}x{HEIGHT} screen"
+        if shot is None or not shot.any():
+            return "nothing was drawn"
+        wrong = np.any(shot != expected_screen(), axis=2)
+        if wrong.any():
+            ys, xs = np.nonzero(wrong)
+            Image.fromarray(shot).save("fullscreen_test_shot.png")
+            return (f"{wrong.sum()} of {WIDTH * HEIGHT} screen pixels differ from the enlarged frame, "
+                    f"within x {xs.min()}..{xs.max()}, y {ys.min()}..{ys.max()} (fullscreen_test_shot.png)")
+
+        # Closing the window ends the demo, and the helper with it.
+        protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
+        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+                          event_mask=X.NoEventMask)
+        d.flush()
+        if demo.wait(HANG) != 0:
+            return f"the demo exited with status {demo.returncode}"
+        deadline = time.time() + HANG
+        while helper_running(demo.pid):
+            if time.time() > deadline:
+                return "the helper outlived the demo"
+            time.sleep(0.1)
+        return None
+    finally:
+        if demo.poll() is None:
+            demo.kill()
+            demo.wait()
+
+
+def main():
+    server, d = start_xvfb()
+    try:
+        failure = check(d)
+    finally:
+        d.close()
+        server.terminate()
+        server.wait()
+    if failure:
+        print("fullscreen_test:", failure)
+        return 1
+    print("fullscreen_test: the window fills the screen and shows the frame enlarged twice over")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
