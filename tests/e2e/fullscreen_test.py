@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Full screen on an X server with no window manager (Xvfb, 1280x1024): the
-demo started the way play.sh starts it (tools/bare_x/launch.sh) fills the
-screen, and what the screen shows is the demo's frame enlarged twice over,
+demo started the way a user starts it (play.sh through tools/bare_x/launch.sh,
+or the installed launcher) fills the screen, and what the screen shows is the demo's frame enlarged twice over,
 pixel for pixel. The intro's first second is the moment compared: the logo
 whole and centred on black, before its dissolve begins. The enlargement is
 asked to be nearest-pixel (SDL12COMPAT_SCALE_METHOD=nearest), so that every
 screen pixel has one frame pixel to equal.
 
-usage: fullscreen_test.py LAUNCHER DEMO_BINARY MEDIA_DIR
+usage: fullscreen_test.py MEDIA_DIR COMMAND...
+COMMAND is run in MEDIA_DIR and must become the demo's process (by exec), as
+both launchers do; MEDIA_DIR also gives the logo the frame is drawn from.
 """
 import os
 import subprocess
@@ -18,7 +20,7 @@ import numpy as np
 from PIL import Image
 from Xlib import X, display, error, protocol
 
-LAUNCHER, DEMO, MEDIA = sys.argv[1], sys.argv[2], sys.argv[3]
+MEDIA, COMMAND = sys.argv[1], sys.argv[2:]
 WIDTH, HEIGHT = 1280, 1024
 HANG = 10.0
 
@@ -98,7 +100,7 @@ def helper_running(pid):
 def check(d):
     env = dict(os.environ, DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                SDL12COMPAT_SCALE_METHOD="nearest")
-    demo = subprocess.Popen([LAUNCHER, DEMO], cwd=MEDIA, env=env, stdout=subprocess.DEVNULL)
+    demo = subprocess.Popen(COMMAND, cwd=MEDIA, env=env, stdout=subprocess.DEVNULL)
     try:
         # The window fills the screen, and the first frame is up.
         deadline = time.time() + HANG

@@ -7,6 +7,7 @@
 #   check_install.sh prefix-run BUILD                install, move the tree, play through symlinks
 #   check_install.sh deb-build BUILD OUT             cpack -G DEB into OUT, check its control data
 #   check_install.sh deb-run OUT                     unpack OUT's .deb with dpkg-deb -x and play it
+#   check_install.sh deb-fullscreen OUT SOURCE       its launcher on an X server without a window manager
 #   check_install.sh deb-lintian OUT                 lintian on OUT's .deb: no errors
 #   check_install.sh deb-clean OUT                   remove OUT
 set -uo pipefail
@@ -216,6 +217,16 @@ check_deb_run() {
     expect_full_run deb
 }
 
+# The packaged launcher starts its full-screen helper beside the demo: on a
+# bare X server the frame fills the screen (the same check as play.sh's).
+check_deb_fullscreen() {
+    local out=$1 source=$2 deb
+    deb=$(the_deb "$out") || { fail "no package"; return; }
+    dpkg-deb -x "$deb" "$tmp/root" || { fail "dpkg-deb -x failed"; return; }
+    (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/fullscreen_test.py" \
+        "$tmp/root/usr/share/lumova" "$tmp/root/usr/bin/lumova") || fail "the packaged launcher does not fill a bare X screen"
+}
+
 check_deb_lintian() {
     local out=$1 deb
     deb=$(the_deb "$out") || { fail "no package"; return; }
@@ -233,10 +244,11 @@ case "${1:-}" in
     prefix-run) check_prefix_run "$2" ;;
     deb-build) check_deb_build "$2" "$3" ;;
     deb-run) check_deb_run "$2" ;;
+    deb-fullscreen) check_deb_fullscreen "$2" "$3" ;;
     deb-lintian) check_deb_lintian "$2" ;;
     deb-clean) rm -rf "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|deb-build|deb-run|deb-lintian|deb-clean ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
         exit 2
         ;;
 esac
