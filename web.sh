@@ -15,7 +15,12 @@ SERVE=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) SERVE=0 ;;
-    --port) PORT="$2"; shift ;;
+    --port)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]] || [ "$2" -lt 1 ] || [ "$2" -gt 65535 ]; then
+        echo "web.sh: --port needs a port number from 1 to 65535" >&2
+        exit 2
+      fi
+      PORT="$2"; shift ;;
     -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
     *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -24,20 +29,7 @@ done
 
 # Debian's packages for the build: the native libraries decode the media,
 # emscripten compiles the demo.
-PACKAGES=(g++ cmake make pkg-config zlib1g-dev
-  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
-  emscripten python3)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "web.sh: installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$ROOT/tools/setup.sh" install web
 
 # Debian's emscripten finds its JavaScript parser among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -57,6 +49,10 @@ cp "$ROOT/web/page/index.html" "$ROOT/web/page/lumova-page.js" "$ROOT/web/page/m
 
 echo "web.sh: the site is in $SITE ($(du -sh --apparent-size "$SITE" | cut -f1) in all)"
 if [ "$SERVE" -eq 1 ]; then
+  if ! /usr/bin/python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$PORT" 2>/dev/null; then
+    echo "web.sh: port $PORT on 127.0.0.1 is taken or not allowed; give another with --port N" >&2
+    exit 1
+  fi
   echo "web.sh: serving it at http://127.0.0.1:$PORT/ (Ctrl-C stops)"
   exec /usr/bin/python3 -m http.server --bind 127.0.0.1 "$PORT" --directory "$SITE"
 fi

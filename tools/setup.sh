@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|test]     packages only (default: test, which is everything)
+#   tools/setup.sh install [play|web|test] packages only (default: test, which is everything)
 #   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR
 #   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
@@ -8,7 +8,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The package sets, one package a line. The play set builds and plays the
-# demo; the test set adds what the tests, benchmarks and tools need.
+# demo; the web set builds it for a browser (web.sh); the test set adds what
+# the tests, benchmarks and tools need.
 PLAY_PACKAGES=(
   g++
   cmake
@@ -21,8 +22,21 @@ PLAY_PACKAGES=(
   python3
   python3-xlib
 )
+WEB_PACKAGES=(
+  g++
+  cmake
+  make
+  pkg-config
+  libsdl1.2-compat-dev
+  libsdl-image1.2-dev
+  libsdl-mixer1.2-dev
+  zlib1g-dev
+  python3
+  emscripten
+)
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
+  "${WEB_PACKAGES[@]}"
   libsdl-gfx1.2-dev
   libgtest-dev
   libbenchmark-dev
@@ -43,8 +57,7 @@ TEST_PACKAGES=(
   file
   lintian
   desktop-file-utils
-  # the web build and its browser tests
-  emscripten
+  # the web page's browser tests
   chromium
 )
 
@@ -77,8 +90,9 @@ case "${1:-}" in
   install)
     case "${2:-test}" in
       play) install_packages "${PLAY_PACKAGES[@]}" ;;
+      web) install_packages "${WEB_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play or test)" >&2; exit 2 ;;
+      *) echo "setup: no package set '$2' (play, web or test)" >&2; exit 2 ;;
     esac
     ;;
   play)
@@ -97,7 +111,7 @@ case "${1:-}" in
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|test] | play DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|web|test] | play DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac
