@@ -76,6 +76,26 @@ bool wait_for(pid_t pid)
 
 }  // namespace
 
+bool read_to_end(int fd, std::vector<std::uint8_t> &out)
+{
+    std::uint8_t buffer[65536];
+    while (stop_signal() == 0) {
+        pollfd ready = {fd, POLLIN, 0};
+        int n = poll(&ready, 1, 100);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n <= 0)
+            continue;
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.insert(out.end(), buffer, buffer + got);
+    }
+    return stop_signal() == 0;
+}
+
 bool read_command(const std::vector<std::string> &words, std::vector<std::uint8_t> &out)
 {
     int fds[2];
@@ -87,25 +107,8 @@ bool read_command(const std::vector<std::string> &words, std::vector<std::uint8_
         close(fds[0]);
         return false;
     }
-    std::uint8_t buffer[65536];
-    while (stop_signal() == 0) {
-        // A short poll, so that a stop is seen even when the signal went to
-        // another thread and the read would not be interrupted.
-        pollfd ready = {fds[0], POLLIN, 0};
-        int n = poll(&ready, 1, 100);
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n <= 0)
-            continue;
-        ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        out.insert(out.end(), buffer, buffer + got);
-    }
     // Ended before its output is cut off, so that it has nothing to complain about.
-    if (stop_signal() != 0)
+    if (!read_to_end(fds[0], out))
         kill(pid, SIGKILL);
     close(fds[0]);
     return wait_for(pid);

@@ -12,6 +12,10 @@
 
 namespace capture {
 
+// Reads the descriptor to its end into out, in short polls, so that a stop
+// is seen even when the signal went to another thread and a read would not
+// be interrupted. False when a stop signal came first.
+bool read_to_end(int fd, std::vector<std::uint8_t> &out);
 // Runs the command and returns what it wrote on standard output; false if it
 // could not be run, did not exit with 0 or was stopped.
 bool read_command(const std::vector<std::string> &words, std::vector<std::uint8_t> &out);

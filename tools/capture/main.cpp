@@ -11,7 +11,6 @@
 // is done, so a capture that fails or is stopped (Ctrl-C, SIGTERM) leaves
 // nothing that looks like a result.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -461,26 +460,14 @@ std::vector<SceneSpan> scene_spans(const Options &o)
         _exit(put == (ssize_t)text.size() ? 0 : 1);
     }
     close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        if (capture::stop_signal() != 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            stopped();
-        }
-        pollfd ready = {fds[0], POLLIN, 0};
-        int n = poll(&ready, 1, 100);
-        if (n <= 0)
-            continue;
-        ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        text.append(buffer, (size_t)got);
+    std::vector<std::uint8_t> bytes;
+    if (!capture::read_to_end(fds[0], bytes)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        stopped();
     }
     close(fds[0]);
+    std::string text(bytes.begin(), bytes.end());
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
         stop_if_asked();
