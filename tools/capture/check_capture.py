@@ -27,6 +27,8 @@ import wave
 import numpy as np
 from PIL import Image
 
+from checks import check, finish
+
 FPS = 60
 LENGTH = 31.5
 RATE = 44100
@@ -34,14 +36,6 @@ FRAME = 1.0 / FPS
 PEAK_DBFS = -1.0      # the mix's highest sample, at most
 ABOVE_MUSIC_DB = 6.0  # each sample's loudest stretch over the music, at least
 LOUDEST = 0.4         # seconds: the length of that stretch
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok      " if ok else "FAILED  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def run_capture(capture, media, *args):
@@ -253,11 +247,7 @@ def main():
         ratio = 10 * np.log10(energy[k] / max((under ** 2).sum(), 1e-9))
         check(ratio >= ABOVE_MUSIC_DB, f"{name}: its loudest {LOUDEST} s stands {ratio:.1f} dB above the music")
 
-    if failures:
-        print(f"{len(failures)} checks failed; the captures are left in {work}")
-        sys.exit(1)
-    shutil.rmtree(work, ignore_errors=True)
-    print("all checks passed")
+    finish(work, "the captures are")
 
 
 if __name__ == "__main__":

@@ -24,13 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok      " if ok else "FAILED  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
+from checks import check, finish
 
 
 def tree(folder):
@@ -177,11 +171,7 @@ def main():
     os.chmod(locked, 0o755)
     if area is not None:
         shutil.rmtree(area, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} checks failed; the work folder is left in {work}")
-        sys.exit(1)
-    shutil.rmtree(work, ignore_errors=True)
-    print("all checks passed")
+    finish(work, "the work folder is")
 
 
 if __name__ == "__main__":

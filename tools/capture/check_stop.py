@@ -23,14 +23,9 @@ import subprocess
 import sys
 import time
 
+from checks import check, finish
+
 PROMPT = 5.0  # seconds from the signal to the exit, with room for a loaded machine
-failures = []
-
-
-def check(ok, what):
-    print(("ok      " if ok else "FAILED  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def everything_under(folder):
@@ -127,11 +122,7 @@ def main():
     for signum, phase in [(signal.SIGINT, "while frames are written"), (signal.SIGTERM, "while frames are written"),
                           (signal.SIGINT, "while ffmpeg muxes")]:
         stop_case(capture, media, work, signum, phase)
-    if failures:
-        print(f"{len(failures)} checks failed; the work folder is left in {work}")
-        sys.exit(1)
-    shutil.rmtree(work, ignore_errors=True)
-    print("all checks passed")
+    finish(work, "the work folder is")
 
 
 if __name__ == "__main__":
