@@ -223,4 +223,13 @@ void SDL_FreeRW(SDL_RWops *area)
     free(area);
 }
 
+bool websdl_read_u32(SDL_RWops *src, Uint32 *value)
+{
+    Uint8 b[4];
+    if (SDL_RWread(src, b, 1, 4) != 4)
+        return false;
+    *value = (Uint32)b[0] | (Uint32)b[1] << 8 | (Uint32)b[2] << 16 | (Uint32)b[3] << 24;
+    return true;
+}
+
 WEBSDL_END

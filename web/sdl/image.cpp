@@ -8,19 +8,6 @@
 
 WEBSDL_BEGIN
 
-namespace {
-
-bool picture_u32(SDL_RWops *src, Uint32 *value)
-{
-    Uint8 b[4];
-    if (SDL_RWread(src, b, 1, 4) != 4)
-        return false;
-    *value = (Uint32)b[0] | (Uint32)b[1] << 8 | (Uint32)b[2] << 16 | (Uint32)b[3] << 24;
-    return true;
-}
-
-}  // namespace
-
 SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
 {
     if (src == NULL) {
@@ -31,9 +18,9 @@ SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
     char magic[8];
     Uint32 version = 0, w = 0, h = 0, flags = 0, key = 0;
     if (SDL_RWread(src, magic, 1, 8) != 8 || memcmp(magic, LUMOVA_PICTURE_MAGIC, 8) != 0 ||
-        !picture_u32(src, &version) || version != LUMOVA_PREPARED_VERSION) {
+        !websdl_read_u32(src, &version) || version != LUMOVA_PREPARED_VERSION) {
         SDL_SetError("Unsupported image format");
-    } else if (!picture_u32(src, &w) || !picture_u32(src, &h) || !picture_u32(src, &flags) || !picture_u32(src, &key) ||
+    } else if (!websdl_read_u32(src, &w) || !websdl_read_u32(src, &h) || !websdl_read_u32(src, &flags) || !websdl_read_u32(src, &key) ||
                w > 16384 || h > 16384) {
         SDL_SetError("Corrupt picture header");
     } else if ((surface = websdl_new_surface((int)w, (int)h)) != NULL) {

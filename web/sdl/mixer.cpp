@@ -37,15 +37,6 @@ int loaded_count = 0;
 // When each channel's sample ends, on the demo's clock.
 uint64_t busy_until_us[MIX_CHANNELS];
 
-bool sample_u32(SDL_RWops *src, Uint32 *value)
-{
-    Uint8 b[4];
-    if (SDL_RWread(src, b, 1, 4) != 4)
-        return false;
-    *value = (Uint32)b[0] | (Uint32)b[1] << 8 | (Uint32)b[2] << 16 | (Uint32)b[3] << 24;
-    return true;
-}
-
 // "soikkeli.wav" or "media/soikkeli.wav" as "soikkeli".
 void base_name(const char *path, char *out, size_t size)
 {
@@ -205,8 +196,8 @@ Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc)
     if (!audio_open) {
         SDL_SetError("Audio device hasn't been opened");
     } else if (SDL_RWread(src, magic, 1, 8) != 8 || memcmp(magic, LUMOVA_SAMPLE_MAGIC, 8) != 0 ||
-               !sample_u32(src, &version) || version != LUMOVA_PREPARED_VERSION || !sample_u32(src, &frequency) ||
-               !sample_u32(src, &channels) || !sample_u32(src, &bytes)) {
+               !websdl_read_u32(src, &version) || version != LUMOVA_PREPARED_VERSION || !websdl_read_u32(src, &frequency) ||
+               !websdl_read_u32(src, &channels) || !websdl_read_u32(src, &bytes)) {
         SDL_SetError("Unrecognized audio format");
     } else if ((int)frequency != device_frequency || (int)channels != device_channels || bytes > (64u << 20)) {
         SDL_SetError("The sample was prepared for another sound format");
