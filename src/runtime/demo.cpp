@@ -60,6 +60,15 @@ static std::string nakymaton_ajuri()
     return nimi;
 }
 
+// Shut-down when the demo cannot play, after it has said why: the audio
+// device and SDL are closed as after a run. Returns the exit status, 1.
+static int lopeta_kesken()
+{
+    Mix_CloseAudio();
+    SDL_Quit();
+    return 1;
+}
+
 // True when not one picture slot holds a picture.
 static bool ei_yhtaan_kuvaa()
 {
@@ -85,9 +94,7 @@ int demo_main()
     if (screen == NULL) {
         // Every scene draws into the screen: without it there is no demo.
         std::fprintf(stderr, "demo: cannot set the 640x480 32-bit video mode: %s\n", SDL_GetError());
-        Mix_CloseAudio();
-        SDL_Quit();
-        return 1;
+        return lopeta_kesken();
     }
     // SDL 1.2 handed over the new screen black; sdl12-compat leaves its
     // pixels as the allocator gave them, and the scenes draw over what is
@@ -101,18 +108,14 @@ int demo_main()
                      " which shows nothing): set DISPLAY or WAYLAND_DISPLAY, or set SDL_VIDEODRIVER=dummy"
                      " to run it headless on purpose\n",
                      ajuri.c_str());
-        Mix_CloseAudio();
-        SDL_Quit();
-        return 1;
+        return lopeta_kesken();
     }
     SDL_Delay(500);
 
     lataas_kuvat();
     if (ei_yhtaan_kuvaa()) {
         // Started in the wrong folder: lataas_kuvat has said so.
-        Mix_CloseAudio();
-        SDL_Quit();
-        return 1;
+        return lopeta_kesken();
     }
     lataas_musat();
     skene = 0;
