@@ -18,27 +18,13 @@ import time
 
 import numpy as np
 from PIL import Image
-from Xlib import X, display, error, protocol
+from Xlib import X, error, protocol
+
+from xserver import mapped_window, start_xvfb
 
 MEDIA, COMMAND = sys.argv[1], sys.argv[2:]
 WIDTH, HEIGHT = 1280, 1024
 HANG = 10.0
-
-
-def start_xvfb():
-    for number in range(70, 100):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        name = f":{number}"
-        for _ in range(100):
-            try:
-                return server, display.Display(name)
-            except Exception:
-                time.sleep(0.05)
-        server.kill()
-    sys.exit("fullscreen_test: no Xvfb display could be started")
 
 
 def expected_screen():
@@ -60,20 +46,6 @@ def root_image(d):
     raw = root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xffffffff).data
     # 32-bit pixels, blue-green-red-pad on this little-endian server.
     return np.frombuffer(raw, np.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, 2::-1]
-
-
-def demo_window(d, pid):
-    """The demo's mapped top-level window, or None. The mode set replaces the
-    first window, so one may go while it is looked at."""
-    pid_atom = d.intern_atom("_NET_WM_PID")
-    for child in d.screen().root.query_tree().children:
-        try:
-            prop = child.get_full_property(pid_atom, X.AnyPropertyType)
-            if prop is not None and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
-                return child
-        except error.XError:
-            pass
-    return None
 
 
 def geometry(window):
@@ -106,7 +78,7 @@ def check(d):
         deadline = time.time() + HANG
         window, shot = None, None
         while time.time() < deadline:
-            window = demo_window(d, demo.pid)
+            window = mapped_window(d, demo.pid)
             if window is not None and geometry(window) == (0, 0, WIDTH, HEIGHT):
                 shot = root_image(d)
                 if shot.any():
@@ -147,7 +119,7 @@ def check(d):
 
 
 def main():
-    server, d = start_xvfb()
+    server, d = start_xvfb(WIDTH, HEIGHT, "fullscreen_test")
     try:
         failure = check(d)
     finally:

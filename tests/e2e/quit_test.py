@@ -12,39 +12,23 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, protocol
 from Xlib.ext import xtest
+
+from xserver import mapped_window, start_xvfb
 
 DEMO, MEDIA = sys.argv[1], sys.argv[2]
 # A generous bound that only catches a demo that does not quit at all.
 HANG = 10.0
 
 
-def start_xvfb():
-    for number in range(70, 100):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        name = f":{number}"
-        for _ in range(100):
-            try:
-                return server, name, display.Display(name)
-            except Exception:
-                time.sleep(0.05)
-        server.kill()
-    sys.exit("quit_test: no Xvfb display could be started")
-
-
 def demo_window(d, pid):
     """The top-level window the demo maps, once it is there."""
-    pid_atom = d.intern_atom("_NET_WM_PID")
     deadline = time.time() + HANG
     while time.time() < deadline:
-        for child in d.screen().root.query_tree().children:
-            prop = child.get_full_property(pid_atom, X.AnyPropertyType)
-            if prop is not None and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
-                return child
+        window = mapped_window(d, pid)
+        if window is not None:
+            return window
         time.sleep(0.05)
     return None
 
@@ -104,7 +88,7 @@ def interrupt(d, window, demo):
 
 
 def main():
-    server, _, d = start_xvfb()
+    server, d = start_xvfb(640, 480, "quit_test")
     try:
         failures = [f for f in (run_case("window closed", d, close_window),
                                 run_case("Escape held", d, hold_escape),
