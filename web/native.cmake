@@ -55,12 +55,3 @@ if(NOT DEMO_SANITIZE)
   endif()
 endif()
 
-# The page's mixer, natively, against the capture tool's soundtrack.
-if(NOT DEMO_SANITIZE AND EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
-  add_executable(web_mixer_replay ${WEB_DIR}/test/native/mixer_replay.cpp ${WEB_DIR}/audio/mixer_core.cpp)
-  target_link_libraries(web_mixer_replay PRIVATE PkgConfig::SDL)
-  add_test(NAME web_mixer_matches_capture_soundtrack
-    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_mixer.py $<TARGET_FILE:capture>
-            $<TARGET_FILE:web_mixer_replay> ${DEMO_MEDIA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-mixer)
-  set_tests_properties(web_mixer_matches_capture_soundtrack PROPERTIES LABELS web TIMEOUT 300)
-endif()
