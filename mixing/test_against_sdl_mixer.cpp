@@ -5,10 +5,14 @@
 // what it plays to a file. SDL_mixer's post-mix hook counts the mixing
 // buffers, keeps each of the case's as SDL_mixer hands it to the device, and
 // makes the case's requests, so each one falls between two known buffers;
-// the disk driver's file must hold those buffers in a row. The same requests go to our mixer at the same frames, mixed in whole buffers,
-// in uneven pieces, and through the page's module in its 128-frame quanta.
-// Each must give the recording value for value, and each sample must go to
-// the channel SDL_mixer gave it.
+// the disk driver's file must hold those buffers in a row.
+//
+// The same requests go to our mixer at the same frames, mixed in whole
+// buffers, in uneven pieces, and through the page's module in its 128-frame
+// quanta. Each must give SDL_mixer's buffers value for value (no tolerance:
+// both add the same 16-bit values with the same integer arithmetic), and
+// each sample must go to the channel SDL_mixer gave it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -234,8 +238,8 @@ void through_sdl_mixer(const Case &c, const Sounds &sounds, Result &result)
     session = Session();
     session.c = &c;
     session.done = SDL_CreateSemaphore(0);
-    // The hook goes in before the device opens, so that it counts every
-    // buffer the driver records.
+    // The hook counts every buffer from the device's first; the case starts
+    // with the first one mixed after its sounds are loaded.
     Mix_SetPostMix(after_each_buffer, nullptr);
     ASSERT_EQ(Mix_OpenAudio(FREQUENCY, AUDIO_S16LSB, CHANNELS, BUFFER), 0) << Mix_GetError();
     int frequency = 0, channels = 0;
