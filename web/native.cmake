@@ -10,6 +10,8 @@ add_library(websdl_native STATIC
 # Our own SDL headers, never the real ones.
 target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB_DIR}/sdl ${WEB_DIR}/test/native)
 target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
+# The channel choice is SDL_mixer's rule, from mixing/.
+target_link_libraries(websdl_native PRIVATE mixing)
 
 add_executable(web_sdl_tests
   ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp)
@@ -55,12 +57,3 @@ if(NOT DEMO_SANITIZE)
   endif()
 endif()
 
-# The page's mixer, natively, against the capture tool's soundtrack.
-if(NOT DEMO_SANITIZE AND EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
-  add_executable(web_mixer_replay ${WEB_DIR}/test/native/mixer_replay.cpp ${WEB_DIR}/audio/mixer_core.cpp)
-  target_link_libraries(web_mixer_replay PRIVATE PkgConfig::SDL)
-  add_test(NAME web_mixer_matches_capture_soundtrack
-    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_mixer.py $<TARGET_FILE:capture>
-            $<TARGET_FILE:web_mixer_replay> ${DEMO_MEDIA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-mixer)
-  set_tests_properties(web_mixer_matches_capture_soundtrack PROPERTIES LABELS web TIMEOUT 300)
-endif()

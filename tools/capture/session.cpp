@@ -202,19 +202,10 @@ int Session::play(Mix_Chunk *chunk)
     std::uint64_t frames = chunk->alen / (Uint32)frame_bytes;
     std::uint64_t length_us = frames * 1000000 / (std::uint64_t)audio_.frequency;
     // The first channel that is not playing.
-    int channels = Mix_AllocateChannels(-1);
-    if ((int)channel_busy_until_us_.size() < channels)
-        channel_busy_until_us_.resize((size_t)channels, 0);
-    int channel = -1;
-    for (int i = 0; i < channels; i++) {
-        if (channel_busy_until_us_[(size_t)i] <= now_us_) {
-            channel = i;
-            break;
-        }
-    }
+    int channel = channels_.first_free(now_us_);
     if (channel < 0)
         return -1;
-    channel_busy_until_us_[(size_t)channel] = now_us_ + length_us;
+    channels_.start(channel, now_us_, length_us);
 
     SampleStart start;
     start.name = sample_name(chunk);

@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "mixing.h"
+
 namespace capture {
 
 struct Settings {
@@ -154,7 +156,7 @@ private:
     MusicStart music_;
     std::map<Mix_Music *, std::string> music_files_;
     std::vector<SampleStart> samples_;
-    std::vector<std::uint64_t> channel_busy_until_us_;
+    mixing::ChannelBook channels_;  // in microseconds of virtual time
     std::vector<SceneStart> scenes_;
 };
 

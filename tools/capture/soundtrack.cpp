@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include "external.h"
+#include "mixing.h"
 
 namespace capture {
 
@@ -17,79 +18,50 @@ std::uint64_t frame_of(std::uint64_t t_us, int frequency)
     return (t_us * (std::uint64_t)frequency + 500000) / 1000000;
 }
 
-// The mixer's volume scaling and its clipped sum, per 16-bit value.
-inline int scaled(int value, int volume)
+// The music and the samples from where the demo started them, through
+// SDL_mixer's rules: the mix runs from one start to the next, and each start
+// is made at its own frame.
+void mix(const Session &session, const std::vector<std::int16_t> &music, Soundtrack &out)
 {
-    return value * volume / MIX_MAX_VOLUME;
-}
-
-inline std::int16_t clipped_sum(int a, int b)
-{
-    int sum = a + b;
-    return (std::int16_t)std::min(32767, std::max(-32768, sum));
-}
-
-void mix_music(const Session &session, const std::vector<std::int16_t> &music, Soundtrack &out)
-{
-    const MusicStart &start = session.music();
     const AudioDevice &device = session.audio();
-    size_t channels = (size_t)out.channels;
-    std::uint64_t length = music.size() / channels;
-    if (length == 0)
-        return;
-    std::uint64_t total = out.pcm.size() / channels;
-    std::uint64_t first = frame_of(start.at_us, out.frequency);
+    const size_t channels = (size_t)out.channels;
+    mixing::Mixer mixer(mixing::Format{out.frequency, out.channels, device.chunksize});
 
-    // The mixer fades in one step per mixing buffer: in buffer b of the
-    // music (from 1) the volume is volume * b / steps, until the steps are
-    // done; the steps are the fade time over the buffer's length in whole ms.
-    int buffer = device.chunksize > 0 ? device.chunksize : 1024;
-    int ms_per_step = (int)((float)buffer * 1000.0f / (float)out.frequency);
-    int steps = ms_per_step > 0 ? start.fade_ms / ms_per_step : 0;
-    // Played once when asked for no loop or one; -1 loops without end.
-    std::uint64_t plays = start.loops < 0 ? UINT64_MAX : (std::uint64_t)std::max(1, start.loops);
-
-    for (std::uint64_t n = first; n < total; n++) {
-        std::uint64_t i = n - first;
-        if (i / length >= plays)
-            break;
-        int volume = start.volume;
-        if (start.fade_ms > 0 && steps > 0) {
-            std::uint64_t b = i / (std::uint64_t)buffer + 1;
-            if (b <= (std::uint64_t)steps)
-                volume = (int)(start.volume * b / (std::uint64_t)steps);
-        }
-        const std::int16_t *from = &music[(i % length) * channels];
-        std::int16_t *to = &out.pcm[n * channels];
-        for (size_t c = 0; c < channels; c++)
-            to[c] = clipped_sum(to[c], scaled(from[c], volume));
-    }
-}
-
-void mix_samples(const Session &session, Soundtrack &out)
-{
-    // Channel by channel, in the mixer's order, each added onto what is
-    // there and clipped.
-    size_t channels = (size_t)out.channels;
-    std::uint64_t total = out.pcm.size() / channels;
-    int highest = -1;
+    struct Start {
+        std::uint64_t frame;
+        const SampleStart *sample;  // null: the music
+    };
+    std::vector<Start> starts;
+    if (session.music().started)
+        starts.push_back({frame_of(session.music().at_us, out.frequency), nullptr});
     for (const SampleStart &s : session.samples())
-        highest = std::max(highest, s.channel);
-    for (int channel = 0; channel <= highest; channel++) {
-        for (const SampleStart &s : session.samples()) {
-            if (s.channel != channel)
-                continue;
-            int volume = MIX_MAX_VOLUME * s.volume / MIX_MAX_VOLUME;
-            std::uint64_t first = frame_of(s.at_us, out.frequency);
-            std::uint64_t frames = s.pcm.size() / channels;
-            for (std::uint64_t i = 0; i < frames && first + i < total; i++) {
-                const std::int16_t *from = &s.pcm[i * channels];
-                std::int16_t *to = &out.pcm[(first + i) * channels];
-                for (size_t c = 0; c < channels; c++)
-                    to[c] = clipped_sum(to[c], scaled(from[c], volume));
-            }
+        starts.push_back({frame_of(s.at_us, out.frequency), &s});
+    // In the order the demo made them; the music comes before every sample.
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start &a, const Start &b) { return a.frame < b.frame; });
+
+    const std::uint64_t total = out.pcm.size() / channels;
+    std::uint64_t at = 0;
+    auto mix_to = [&](std::uint64_t end) {
+        while (at < end) {
+            int n = (int)std::min<std::uint64_t>(end - at, 1 << 20);
+            mixer.mix(&out.pcm[at * channels], n);
+            at += (std::uint64_t)n;
+        }
+    };
+    for (const Start &start : starts) {
+        mix_to(std::min(start.frame, total));
+        if (start.sample == nullptr) {
+            const MusicStart &m = session.music();
+            mixer.music_volume(m.volume);
+            mixer.fade_in_music(mixing::Sound{music.data(), (std::int64_t)(music.size() / channels)}, m.loops,
+                                m.fade_ms);
+        } else {
+            const SampleStart &s = *start.sample;
+            mixer.play(mixing::Sound{s.pcm.data(), (std::int64_t)(s.pcm.size() / channels), s.volume}, s.channel);
         }
     }
+    mix_to(total);
 }
 
 void put16(std::vector<std::uint8_t> &out, unsigned v)
@@ -173,15 +145,12 @@ bool mix_soundtrack(const Session &session, Soundtrack &out, std::string &error)
     std::uint64_t total = frame_of(session.settings().length_us, out.frequency);
     out.pcm.assign(total * (std::uint64_t)out.channels, 0);
 
-    if (session.music().started) {
-        std::vector<std::int16_t> music;
-        if (!decode_music(session.music().file, out, music)) {
-            error = "ffmpeg could not decode the music " + session.music().file;
-            return false;
-        }
-        mix_music(session, music, out);
+    std::vector<std::int16_t> music;
+    if (session.music().started && !decode_music(session.music().file, out, music)) {
+        error = "ffmpeg could not decode the music " + session.music().file;
+        return false;
     }
-    mix_samples(session, out);
+    mix(session, music, out);
     return true;
 }
 

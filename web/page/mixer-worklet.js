@@ -1,5 +1,5 @@
 // The page's audio thread: the demo's sound mixed by SDL_mixer's rules in
-// WebAssembly (mixer.wasm, built from web/audio/mixer_core.cpp), one render
+// WebAssembly (mixer.wasm, built from web/audio over mixing/), one render
 // quantum at a time. The page sends the module, the decoded music, the
 // samples and each request; requests take effect from the next quantum, and
 // each start is reported back with the frame it began on.
@@ -44,9 +44,6 @@ class LumovaMixer extends AudioWorkletProcessor {
         break;
       case 'music-volume':
         x.mixer_music_volume(m.volume);
-        break;
-      case 'music-halt':
-        x.mixer_music_halt();
         break;
       case 'play':
         x.mixer_play(this.ids.get(m.id) || 0, m.channel);

@@ -1,13 +1,15 @@
 // SDL_mixer for the web build: the loading, the channel book and the
 // requests. The mixing itself runs in the page's audio thread (web/audio),
-// by SDL_mixer's rules; every request is also written to the page's sound
-// log with the demo's clock, in the capture tool's timeline form.
+// by SDL_mixer's rules (mixing/), which also pick the channel; every
+// request is also written to the page's sound log with the demo's clock, in
+// the capture tool's timeline form.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "SDL_mixer.h"
 #include "internal.h"
+#include "mixing.h"
 #include "platform.h"
 #include "prepared.h"
 
@@ -35,7 +37,7 @@ Loaded loaded[LOADED_MAX];
 int loaded_count = 0;
 
 // When each channel's sample ends, on the demo's clock.
-uint64_t busy_until_us[MIX_CHANNELS];
+mixing::ChannelBook channel_book;
 
 // "soikkeli.wav" or "media/soikkeli.wav" as "soikkeli".
 void base_name(const char *path, char *out, size_t size)
@@ -74,7 +76,7 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
     device_channels = channels;
     device_chunksize = chunksize;
     music_volume = MIX_MAX_VOLUME;
-    memset(busy_until_us, 0, sizeof busy_until_us);
+    channel_book = mixing::ChannelBook();
     char line[96];
     snprintf(line, sizeof line, "audio %d %d %d", frequency, channels, chunksize);
     lumova_log(line);
@@ -264,12 +266,7 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
     const uint64_t now = websdl_now_us();
     const uint64_t frames = chunk->alen / (Uint32)(2 * device_channels);
     if (channel < 0) {
-        for (int i = 0; i < MIX_CHANNELS; i++) {
-            if (busy_until_us[i] <= now) {
-                channel = i;
-                break;
-            }
-        }
+        channel = channel_book.first_free(now);
         if (channel < 0) {
             SDL_SetError("No free channels available");
             return -1;
@@ -278,7 +275,7 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
         SDL_SetError("Invalid channel");
         return -1;
     }
-    busy_until_us[channel] = now + frames * 1000000 / (uint64_t)device_frequency;
+    channel_book.start(channel, now, frames * 1000000 / (uint64_t)device_frequency);
     lumova_chunk_play(which->id, channel);
     char at[32], line[160];
     ms_text(now, at, sizeof at);
