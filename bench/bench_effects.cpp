@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,6 @@
 
 #include "effects/effects.h"
 #include "runtime/globals.h"
-
-// Whether the rotozoomer copies in AVX2 chunks (where the CPU has them).
-extern bool rotozoom_avx2;
 
 namespace {
 
@@ -45,12 +43,13 @@ void valmistele()
                 SDL_MapRGB(kuva->format, (Uint8)x, (Uint8)y, ((x / 16 + y / 16) & 1) ? 255 : 0);
 }
 
-// sse2: with the copy used on CPUs without AVX2.
-void BM_Rotozoom(benchmark::State &state, float zoom, float angle, bool sse2)
+// scalar: with the pixel-by-pixel copy, the one used on CPUs without AVX2
+// and in the web build.
+void BM_Rotozoom(benchmark::State &state, float zoom, float angle, bool scalar)
 {
     valmistele();
     const bool avx2 = rotozoom_avx2;
-    if (sse2)
+    if (scalar)
         rotozoom_avx2 = false;
     for (auto _ : state) {
         rotozoom(kuva, zoom, angle, 1);
@@ -125,34 +124,38 @@ void BM_SdlGfxRotozoom(benchmark::State &state, float zoom, float angle)
 }
 #endif
 
+// The zooms and angles of the rotozoomer's cases. Angles: none (most of the
+// scene), 0.03 (the widest rocking at the start) and 0.1 (the strongest
+// shake near the end).
+const float zooms[] = {4.0f, 1.5f, 0.5f};
+const float angles[] = {0.0f, 0.03f, 0.1f};
+
+std::string case_name(const char *prefix, float zoom, float angle)
+{
+    char s[64];
+    std::snprintf(s, sizeof s, "%szoom%g_angle%g", prefix, zoom, angle);
+    return s;
+}
+
 }  // namespace
 
-// Angles: none (most of the scene), 0.03 (the widest rocking at the start)
-// and 0.1 (the strongest shake near the end).
-BENCHMARK(BM_FullScreenBlit);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom4_angle0, 4.0f, 0.0f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom4_angle0.03, 4.0f, 0.03f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom4_angle0.1, 4.0f, 0.1f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom1.5_angle0, 1.5f, 0.0f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom1.5_angle0.03, 1.5f, 0.03f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom1.5_angle0.1, 1.5f, 0.1f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom0.5_angle0, 0.5f, 0.0f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom0.5_angle0.03, 0.5f, 0.03f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, zoom0.5_angle0.1, 0.5f, 0.1f, false);
-BENCHMARK_CAPTURE(BM_Rotozoom, sse2_zoom4_angle0.1, 4.0f, 0.1f, true);
-BENCHMARK_CAPTURE(BM_Rotozoom, sse2_zoom1.5_angle0.1, 1.5f, 0.1f, true);
-BENCHMARK_CAPTURE(BM_Rotozoom, sse2_zoom0.5_angle0.1, 0.5f, 0.1f, true);
+int main(int argc, char **argv)
+{
+    benchmark::RegisterBenchmark("BM_FullScreenBlit", BM_FullScreenBlit);
+    for (bool scalar : {false, true})
+        for (float zoom : zooms)
+            for (float angle : angles)
+                benchmark::RegisterBenchmark(("BM_Rotozoom/" + case_name(scalar ? "scalar_" : "", zoom, angle)).c_str(),
+                                             BM_Rotozoom, zoom, angle, scalar);
 #ifdef HAVE_SDL_GFX
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom4_angle0, 4.0f, 0.0f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom4_angle0.03, 4.0f, 0.03f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom4_angle0.1, 4.0f, 0.1f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom1.5_angle0, 1.5f, 0.0f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom1.5_angle0.03, 1.5f, 0.03f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom1.5_angle0.1, 1.5f, 0.1f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom0.5_angle0, 0.5f, 0.0f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom0.5_angle0.03, 0.5f, 0.03f);
-BENCHMARK_CAPTURE(BM_SdlGfxRotozoom, zoom0.5_angle0.1, 0.5f, 0.1f);
+    for (float zoom : zooms)
+        for (float angle : angles)
+            benchmark::RegisterBenchmark(("BM_SdlGfxRotozoom/" + case_name("", zoom, angle)).c_str(), BM_SdlGfxRotozoom,
+                                         zoom, angle);
 #endif
-BENCHMARK(BM_StarburstPass);
-
-BENCHMARK_MAIN();
+    benchmark::RegisterBenchmark("BM_StarburstPass", BM_StarburstPass);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,9 +12,6 @@
 #include "runtime/globals.h"
 #include "support/fake_sdl.h"
 
-// Whether the rotozoomer copies in AVX2 chunks (where the CPU has them).
-extern bool rotozoom_avx2;
-
 namespace {
 
 // A word that names the picture pixel (x, y), never 0.
@@ -125,16 +122,16 @@ TEST(RotozoomSteps, HaveNoValueForZoomZeroOrBeyondTheIntRange)
     }
 }
 
-// Draws a table of zooms, angles, pictures (odd sizes, a padded row) and
-// screens (one of odd size) both ways, and fails at the first frame in which
-// one pixel differs.
+// Draws a table of zooms, angles, pictures (odd sizes, a padded row, and the
+// screen itself, read while it is written) and screens (one of odd size)
+// both ways, and fails at the first frame in which one pixel differs.
 void expect_same_as_plain_walk(const char *copy)
 {
     const float zooms[] = {4, 3.5f, 1.5f, 1, 0.5f, 0.13f, 0.001f, 0.00001f, -1.3f, 7.9f};
     const float angles[] = {0, 0.03f, -0.03f, 0.1f, -0.7f, 1.5707964f, 3.0f, 3.1f, -2.5f};
     struct Picture {
-        int w, h, extra;
-    } pictures[] = {{640, 480, 0}, {33, 17, 0}, {1, 1, 0}, {301, 199, 3}};
+        int w, h, extra;  // w 0: the screen itself
+    } pictures[] = {{640, 480, 0}, {33, 17, 0}, {1, 1, 0}, {301, 199, 3}, {0, 0, 0}};
     struct Screen {
         int w, h;
     } screens[] = {{640, 480}, {101, 57}};
@@ -144,7 +141,7 @@ void expect_same_as_plain_walk(const char *copy)
         SDL_Surface *ours = make_picture(s.w, s.h);
         SDL_Surface *theirs = make_picture(s.w, s.h);
         for (const Picture &p : pictures) {
-            SDL_Surface *picture = numbered_picture(p.w, p.h, p.extra);
+            SDL_Surface *picture = p.w != 0 ? numbered_picture(p.w, p.h, p.extra) : NULL;
             int frames_differing = 0;
             for (float zoom : zooms)
                 for (float angle : angles)
@@ -152,22 +149,24 @@ void expect_same_as_plain_walk(const char *copy)
                         fill_background(ours);
                         fill_background(theirs);
                         screen = ours;
-                        rotozoom(picture, zoom, angle, clear);
+                        rotozoom(picture ? picture : ours, zoom, angle, clear);
                         screen = theirs;
-                        reference_rotozoom(picture, zoom, angle, clear);
+                        reference_rotozoom(picture ? picture : theirs, zoom, angle, clear);
                         int differ = 0, first = -1;
                         for (int y = 0; y < s.h; y++)
                             for (int x = 0; x < s.w; x++)
                                 if (pixel(ours, x, y) != pixel(theirs, x, y) && differ++ == 0)
                                     first = y * s.w + x;
                         if (differ != 0 && frames_differing++ == 0)
-                            ADD_FAILURE() << copy << ": screen " << s.w << "x" << s.h << ", picture " << p.w
-                                          << "x" << p.h << ", zoom " << zoom << ", angle " << angle << ", clear "
+                            ADD_FAILURE() << copy << ": screen " << s.w << "x" << s.h << ", picture "
+                                          << (picture ? std::to_string(p.w) + "x" + std::to_string(p.h) : "itself")
+                                          << ", zoom " << zoom << ", angle " << angle << ", clear "
                                           << clear << ": " << differ << " pixels differ, the first at "
                                           << first % s.w << "," << first / s.w;
                     }
             EXPECT_EQ(frames_differing, 0) << copy;
-            free_picture(picture);
+            if (picture)
+                free_picture(picture);
         }
         SDL_FreeSurface(ours);
         SDL_FreeSurface(theirs);
@@ -179,7 +178,7 @@ TEST_F(Rotozoom, MatchesThePlainPerPixelWalkPixelForPixel)
 {
     const bool cpu_has_avx2 = rotozoom_avx2;
     rotozoom_avx2 = false;
-    expect_same_as_plain_walk("SSE2 copy");
+    expect_same_as_plain_walk("pixel-by-pixel copy");
     rotozoom_avx2 = cpu_has_avx2;
     if (cpu_has_avx2)
         expect_same_as_plain_walk("AVX2 copy");

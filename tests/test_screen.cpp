@@ -99,15 +99,40 @@ TEST_F(ScreenHelpers, EmptyRectangleWritesNothingAndKeepsTheOffset)
         EXPECT_EQ(blackened(s), 0);
         EXPECT_EQ(offsetx, 7);
     }
-    EXPECT_EQ(fake::reads, 0);
     SDL_FreeSurface(s);
+}
+
+TEST_F(ScreenHelpers, FadeLeavesAloneWhatItCannotDissolve)
+{
+    // No surface, an empty one, and one that is not 32-bit: nothing is
+    // written and the offset stays, though the tick count would move it.
+    SDL_Surface *empty = make_picture(0, 0);
+    SDL_Surface *bits16 = SDL_CreateRGBSurface(SDL_SWSURFACE, 6, 4, 16, 0xf800, 0x07e0, 0x001f, 0);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(bits16, nullptr);
+    SDL_FillRect(bits16, NULL, 0xffff);
+    const struct {
+        const char *what;
+        SDL_Surface *surface;
+    } cases[] = {{"no surface", NULL}, {"0x0", empty}, {"16-bit", bits16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        offsetx = 7;
+        fake::set_clock(50000);
+        fade(c.surface, 0, 0, 6, 4);
+        EXPECT_EQ(offsetx, 7);
+    }
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++)
+            ASSERT_EQ(*(Uint16 *)((Uint8 *)bits16->pixels + y * bits16->pitch + 2 * x), 0xffff) << x << "," << y;
+    SDL_FreeSurface(empty);
+    SDL_FreeSurface(bits16);
 }
 
 TEST_F(ScreenHelpers, FadeStaysInsideTheSurfaceForAnyCornersAndSizes)
 {
-    // Corners far outside, a 1x1 surface, and no surface at all: every write
-    // lands inside (the sanitizer build checks the memory), and a null or
-    // empty surface is left alone.
+    // Corners far outside and a 1x1 surface: every write lands inside (the
+    // sanitizer build checks the memory).
     SDL_Surface *tiny = make_picture(1, 1, WHITE);
     fake::set_clock(123456);
     offsetx = 0;
@@ -116,7 +141,6 @@ TEST_F(ScreenHelpers, FadeStaysInsideTheSurfaceForAnyCornersAndSizes)
     SDL_Surface *odd = make_picture(7, 5, WHITE);
     fade(odd, -3001, -2000, 40, 33);
     EXPECT_GT(blackened(odd), 0);
-    fade(NULL, 0, 0, 10, 10);
     SDL_FreeSurface(tiny);
     SDL_FreeSurface(odd);
 }

@@ -1,4 +1,5 @@
 // Scene 4: the rotozoomed picture, its two samples and its hand-over.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST_F(RotozoomScene, EachPassShowsThePictureAtItsZoomAndAngle)
         {3000, 1, -0.00661206152f},
         {3283, 0.717f, 0.0997660309f},
     };
-    std::vector<std::vector<Uint32>> shown;
+    std::map<int, std::vector<Uint32>> shown;  // by scene time
     SDL_Surface *expected = make_picture(640, 480);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.e);
@@ -82,7 +83,7 @@ TEST_F(RotozoomScene, EachPassShowsThePictureAtItsZoomAndAngle)
         fake::set_clock(START + (Uint32)c.e);
         skene4();
         EXPECT_EQ(skene, 4);
-        shown.push_back(screen_words());
+        shown[c.e] = screen_words();
 
         SDL_Surface *display_surface = screen;
         screen = expected;
@@ -90,17 +91,17 @@ TEST_F(RotozoomScene, EachPassShowsThePictureAtItsZoomAndAngle)
         rotozoom(kuvat[4], c.zoom, c.angle, 1);
         std::vector<Uint32> want = screen_words();
         screen = display_surface;
-        EXPECT_TRUE(shown.back() == want) << "zoom " << c.zoom << ", angle " << c.angle;
+        EXPECT_TRUE(shown[c.e] == want) << "zoom " << c.zoom << ", angle " << c.angle;
     }
     SDL_FreeSurface(expected);
 
     // No jump at the phase boundaries: 3.501 and 3.5, 1.501 and 1.5 give
     // the same steps, and the angle is near 0 on both sides.
-    EXPECT_TRUE(shown[3] == shown[4]) << "499 and 500 ms";
-    EXPECT_TRUE(shown[6] == shown[7]) << "2499 and 2500 ms";
+    EXPECT_TRUE(shown[499] == shown[500]) << "499 and 500 ms";
+    EXPECT_TRUE(shown[2499] == shown[2500]) << "2499 and 2500 ms";
     // Zoom 4 fills the screen.
-    EXPECT_NE(shown[0][0], 0u);
-    EXPECT_NE(shown[0][640 * 480 - 1], 0u);
+    EXPECT_NE(shown[0].front(), 0u);
+    EXPECT_NE(shown[0].back(), 0u);
 }
 
 TEST_F(RotozoomScene, ShrinksIntoTheCentreAndVanishes)

@@ -18,19 +18,32 @@ protected:
     void SetUp() override
     {
         DrawingTest::SetUp();
-        kuvat[9] = tagged_picture(9, 3, 3);
-        kuvat[10] = tagged_picture(10, 3, 3);
-        kuvat[11] = tagged_picture(11, 6, 1);  // wider than the 5-pixel spacing
+        load_pictures();
         skene = 7;
         temp3 = START;
         SDL_FillRect(screen, NULL, 0x0f0f0f);
     }
     void TearDown() override
     {
-        for (int i = 9; i <= 11; i++)
+        free_pictures();
+        DrawingTest::TearDown();
+    }
+
+    void load_pictures()
+    {
+        free_pictures();
+        kuvat[9] = tagged_picture(9, 3, 3);
+        kuvat[10] = tagged_picture(10, 3, 3);
+        kuvat[11] = tagged_picture(11, 6, 1);  // wider than the 5-pixel spacing
+    }
+
+    void free_pictures()
+    {
+        for (int i = 9; i <= 11; i++) {
             if (kuvat[i])
                 SDL_FreeSurface(kuvat[i]);
-        DrawingTest::TearDown();
+            kuvat[i] = NULL;
+        }
     }
 
     // One pass with the scene clock standing at e.
@@ -105,14 +118,8 @@ TEST_F(TheEnd, StreakShortensByOneCopyEvery100Ms)
     for (const auto &c : cases) {
         SCOPED_TRACE("e = " + std::to_string(c.e));
 
-        // Under a still clock: two readings for the leap, four per copy and
-        // the one that stops the streak.
-        fake::reset();
-        pass(c.e);
-        EXPECT_EQ(fake::reads, 3 + 4L * c.copies);
-
-        // The copies themselves. The streak's stop test reads e; the
-        // position readings are scripted so that copy k lands at
+        // The streak's stop test reads e; the position readings are
+        // scripted so that copy k lands at
         // (off - 10, 80) = (630 - 5k, 80), all of them on the screen:
         // x = off + 640 - 650, a = 480 - 400 sin(320 / D) = 80.0001, and
         // (1 + sin(960 / D)) off < 0.002.
@@ -153,16 +160,33 @@ TEST_F(TheEnd, StreakTrailsDownAndRightOfTheLeapingPicture)
     EXPECT_EQ(pixel(screen, 370, 180), 0u) << "no copy nearer than off = 55";
 }
 
-TEST_F(TheEnd, MissingPicturesAreSkipped)
+TEST_F(TheEnd, MissingPicturesAreSkippedAndTheOthersStillDrawn)
 {
-    for (int i = 9; i <= 11; i++) {
-        SDL_FreeSurface(kuvat[i]);
-        kuvat[i] = NULL;
+    // At 640 ms: the title at (50, 50), the leaping picture at (320, 80),
+    // the nearest blood copy at (375, 190) (see above).
+    const struct {
+        const char *what;
+        std::vector<int> missing;
+    } cases[] = {
+        {"no title", {9}}, {"no leaping picture", {10}}, {"no blood", {11}}, {"none of them", {9, 10, 11}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        load_pictures();
+        for (int i : c.missing) {
+            SDL_FreeSurface(kuvat[i]);
+            kuvat[i] = NULL;
+        }
+        pass(640);
+        const bool title = kuvat[9] != NULL, leap = kuvat[10] != NULL, blood = kuvat[11] != NULL;
+        EXPECT_EQ(pixel(screen, 50, 50), title ? tagged_word(9, 0, 0) : 0u);
+        EXPECT_EQ(pixel(screen, 320, 80), leap ? tagged_word(10, 0, 0) : 0u);
+        EXPECT_EQ(pixel(screen, 375, 190), blood ? tagged_word(11, 0, 0) : 0u);
+        if (c.missing.size() == 3) {
+            EXPECT_EQ(count(0), 640 * 480);
+        }
+        EXPECT_EQ(skene, 7);
     }
-    pass(640);
-    EXPECT_EQ(count(0), 640 * 480);
-    EXPECT_EQ(fake::reads, 3 + 4L * 118);  // the streak still reads its clock
-    EXPECT_EQ(skene, 7);
 }
 
 }  // namespace

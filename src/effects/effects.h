@@ -17,6 +17,9 @@ void draw_line(int x0, int y0, int x1, int y1);
 // Fills the screen with the picture rotated by angle and magnified by zoom
 // about the centres of both; clear != 0 blackens what falls outside it.
 void rotozoom(SDL_Surface *picture, float zoom, float angle, int clear);
+// Whether the rotozoomer copies 8 pixels at a time with AVX2: true where the
+// CPU has it. Tests and benchmarks turn it off to run the plain copy.
+extern bool rotozoom_avx2;
 // The rotozoomer's per-column source step (du, dv) in 1/256 picture pixels
 // for a zoom and an angle; false when the steps have no integer value (a zoom
 // of 0, or one so small that they leave the int range).

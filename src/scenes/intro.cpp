@@ -1,5 +1,10 @@
 // Scene 0: the logo, centred on black, crumbles into black from the second
 // second on; after 2.5 s the first sample starts and scene 1 takes over.
+//
+// State between passes:
+//   kuvat[0]    the logo's own pixels: each dissolve blackens more of them
+//               for good, and the next pass's blit shows it
+//   offsetx     the dissolve's offset, kept by fade() from call to call
 #include "scenes.h"
 
 #include "effects/effects.h"

@@ -1,6 +1,9 @@
 // The scene functions, one per slot of the scene table. Each call draws one
 // step of its scene from the clock; the call that finds the scene's time up
-// hands over to the next slot.
+// hands over to the next slot: it may start a sample, writes the tick line
+// (tulosta_aika), starts the next scene's clock (temp3) and moves skene on.
+// Each scene does these, and what it leaves in temp2, in an order of its own,
+// so each spells its hand-over out where it happens.
 #pragma once
 
 void intro();    // slot 0: the centred logo crumbles into black

@@ -3,6 +3,12 @@
 // band above and one below wipe out where it stood before. After 3.5 s the
 // scene ends on the first pass that finds the picture just above the middle
 // row, and leaves 630 in temp2 for scene 2's slide.
+//
+// State between passes:
+//   temp2       the drift: each pass stores its scene clock / 25, and the
+//               next pass draws the picture at temp2 - 100 (0 on the first)
+//   temp        the wave offset, worked out afresh by each pass; only the
+//               last one lives on, for scene 5's first pass
 #include "scenes.h"
 
 #include <cmath>

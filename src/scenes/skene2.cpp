@@ -2,6 +2,12 @@
 // second, then picture 3 is stamped at four places, one every 600 ms or so,
 // each stamp staying. 600 ms after the fourth the sample starts and scene 3
 // takes over.
+//
+// State between passes:
+//   temp2       picture 2's x: each slide pass stores where the next pass
+//               draws it (630 from scene 1 on the first pass)
+//   tempora[0]  the step, 0..3: the stamps up to this one are drawn
+//   tempora[1]  the tick at which the current step began
 #include "scenes.h"
 
 #include "runtime/globals.h"

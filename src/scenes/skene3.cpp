@@ -2,6 +2,9 @@
 // onto whatever the screen holds, pass after pass. Their directions follow
 // the absolute clock and jump every 25 ms. After a second of scene time the
 // screen flashes white; at 1200 ms it turns black and scene 4 takes over.
+//
+// State between passes: none but the screen, where the lines of every pass
+// pile up.
 #include "scenes.h"
 
 #include <cmath>

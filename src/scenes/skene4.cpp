@@ -3,6 +3,9 @@
 // and in its last one and a half seconds shakes while it shrinks into the
 // centre and vanishes. The sample tajuu starts once, two seconds in; soikkeli
 // starts as the scene ends on a black screen and scene 5 takes over.
+//
+// State between passes:
+//   temp2       0 until tajuu has started, then 1
 #include "scenes.h"
 
 #include <cmath>

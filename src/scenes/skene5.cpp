@@ -13,6 +13,7 @@
 //   paskanakki  also counts the cuts; the sample plays only while it is 0
 //   kekelol     scroll offset of the strip, 0..206
 //   temp2       slide counter: the sliding picture's left edge is temp2 - 200
+//   temp3       the scene clock's base, moved to 100 ms after the fifth cut
 #include "scenes.h"
 
 #include "effects/effects.h"

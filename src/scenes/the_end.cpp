@@ -2,6 +2,9 @@
 // (50, 50), a picture leaping along an arc from the bottom-right corner to the
 // bottom-left corner in 1.28 s, and a streak of blood copies trailing behind
 // and below it. The scene never hands over; the run ends around it.
+//
+// State between passes: none; every pass starts from black and works out
+// everything from the scene clock.
 #include "scenes.h"
 
 #include <cmath>
