@@ -57,8 +57,10 @@ TEST_PACKAGES=(
   file
   lintian
   desktop-file-utils
-  # the web page's browser tests
+  # the web page's browser tests: three engines, WebKit's under Xvfb
   chromium
+  firefox-esr
+  webkit2gtk-driver
 )
 
 install_packages() {
