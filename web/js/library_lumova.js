@@ -23,6 +23,10 @@ mergeInto(LibraryManager.library, {
     Module.host.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, nowUs);
   },
 
+  lumova_video_close: function () {
+    Module.host.videoClose();
+  },
+
   lumova_cursor: function (show) {
     Module.host.cursor(show !== 0);
   },

@@ -258,6 +258,14 @@ const LumovaPlayer = (() => {
       let context2d = null;
       let imageData = null;
       let flips = 0;
+      let shown = true;
+      let drawRequested = false;
+      const draw = () => {
+        drawRequested = false;
+        if (shown || imageData === null) return;
+        context2d.putImageData(imageData, 0, 0);
+        shown = true;
+      };
       let musicIds = 0;
       let chunkIds = 0;
 
@@ -275,8 +283,27 @@ const LumovaPlayer = (() => {
         hop.port2.postMessage(0);
       };
 
+      // The demo reads the clock for every pixel of its dissolve, and
+      // performance.now() costs about 0.4 us in Chromium, Date.now() a fifth
+      // of that. So the wall clock's steps are counted from a point taken on
+      // the monotonic clock, which is taken again whenever the wall clock
+      // goes back or leaps (over 50 ms between two readings, as after a
+      // sleeping tab); the result never goes back, and moves in whole
+      // milliseconds, as SDL_GetTicks does.
+      let wallBase = Date.now();
+      let offset = performance.now() - wallBase;
+      let last = 0;
+      const now = () => {
+        const wall = Date.now();
+        if (wall < wallBase || wall - wallBase > 50) offset = performance.now() - wall;
+        wallBase = wall;
+        const t = wall + offset;
+        if (t > last) last = t;
+        return last;
+      };
+
       return {
-        now: () => performance.now(),
+        now: now,
 
         sleep(ms, wake) {
           // A timer for the long part, then short hops.
@@ -301,13 +328,29 @@ const LumovaPlayer = (() => {
           return true;
         },
 
+        // The flipped frame stays in the web SDL's upload buffer until the
+        // next flip. On the real clock it goes to the canvas once per frame
+        // of the display, the latest one then: the demo flips up to a few
+        // hundred times a second, and the frames between two refreshes of the
+        // display would never be seen. The virtual clock draws every flip.
         present(rgba, w, h, nowUs) {
           if (imageData === null || imageData.data.buffer !== rgba.buffer || imageData.width !== w ||
               imageData.data.byteOffset !== rgba.byteOffset) {
             imageData = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
           }
-          context2d.putImageData(imageData, 0, 0);
+          shown = false;
+          if (virtual) draw();
+          else if (!drawRequested) {
+            drawRequested = true;
+            requestAnimationFrame(draw);
+          }
           player.emit('flip', { index: ++flips, nowUs: nowUs });
+        },
+
+        // The display goes: its last frame stays on the canvas.
+        videoClose() {
+          draw();
+          imageData = null;
         },
 
         cursor(visible) {

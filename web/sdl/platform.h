@@ -16,7 +16,10 @@ void lumova_sleep(double ms);
 // The canvas: 1 when it is there and sized to w x h.
 int lumova_video_open(int w, int h);
 // Shows w x h pixels of RGBA bytes; now_us is the demo's clock at the flip.
+// The bytes stay as they are until the next present or lumova_video_close.
 void lumova_present(const Uint8 *rgba, int w, int h, double now_us);
+// The display goes: the canvas keeps its last frame.
+void lumova_video_close(void);
 void lumova_cursor(int show);
 // A line for the page's log (the sound log).
 void lumova_log(const char *line);

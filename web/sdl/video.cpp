@@ -9,6 +9,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 #include "internal.h"
 #include "platform.h"
 
@@ -443,18 +447,26 @@ int SDL_Flip(SDL_Surface *screen)
         SDL_SetError("Only the display can be flipped");
         return -1;
     }
-    // XRGB words to the canvas's RGBA bytes, opaque.
+    // XRGB words (bytes B, G, R, unused in memory) to the canvas's RGBA
+    // bytes, opaque; the display's rows lie end to end.
     const int w = screen->w, h = screen->h;
-    Uint8 *out = upload;
-    for (int y = 0; y < h; y++) {
-        const Uint32 *row = row_of(screen, y);
-        for (int x = 0; x < w; x++, out += 4) {
-            const Uint32 word = row[x];
-            out[0] = (Uint8)(word >> 16);
-            out[1] = (Uint8)(word >> 8);
-            out[2] = (Uint8)word;
-            out[3] = 255;
-        }
+    const Uint32 *from = (const Uint32 *)screen->pixels;
+    Uint32 *to = (Uint32 *)upload;
+    const int n = w * h;
+    int i = 0;
+#ifdef __wasm_simd128__
+    // Four pixels at a time: swap the first and third byte of each, set
+    // the fourth.
+    const v128_t opaque = wasm_i32x4_splat((int)0xff000000);
+    for (; i + 4 <= n; i += 4) {
+        v128_t v = wasm_v128_load(from + i);
+        v = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(to + i, wasm_v128_or(v, opaque));
+    }
+#endif
+    for (; i < n; i++) {
+        const Uint32 word = from[i];
+        to[i] = 0xff000000u | (word & 0xff00u) | ((word >> 16) & 0xffu) | (word & 0xffu) << 16;
     }
     lumova_present(upload, w, h, (double)websdl_now_us());
     websdl_flip_done();
@@ -473,6 +485,8 @@ int SDL_ShowCursor(int toggle)
 
 void websdl_video_quit(void)
 {
+    if (display != NULL)
+        lumova_video_close();
     if (display != NULL) {
         SDL_Surface *old = display;
         display = NULL;

@@ -32,6 +32,8 @@ void lumova_present(const Uint8 *rgba, int w, int h, double now_us)
     (void)now_us;
 }
 
+void lumova_video_close(void) {}
+
 void lumova_cursor(int show)
 {
     (void)show;
