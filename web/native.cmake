@@ -5,7 +5,8 @@ find_package(ZLIB REQUIRED)
 set(WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(websdl_native STATIC
-  ${WEB_DIR}/sdl/core.cpp ${WEB_DIR}/sdl/video.cpp ${WEB_DIR}/sdl/image.cpp ${WEB_DIR}/sdl/mixer.cpp
+  ${WEB_DIR}/sdl/core.cpp ${WEB_DIR}/sdl/init.cpp ${WEB_DIR}/sdl/video.cpp ${WEB_DIR}/sdl/image.cpp
+  ${WEB_DIR}/sdl/mixer.cpp
   ${WEB_DIR}/test/native/platform_native.cpp ${WEB_DIR}/test/native/cases_web.cpp)
 # Our own SDL headers, never the real ones.
 target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB_DIR}/sdl ${WEB_DIR}/test/native)

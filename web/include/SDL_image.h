@@ -8,7 +8,6 @@
 WEBSDL_BEGIN
 
 SDL_Surface *IMG_Load(const char *file);
-SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc);
 
 WEBSDL_END
 

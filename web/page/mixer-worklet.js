@@ -45,9 +45,6 @@ class LumovaMixer extends AudioWorkletProcessor {
       case 'music-volume':
         x.mixer_music_volume(m.volume);
         break;
-      case 'music-halt':
-        x.mixer_music_halt();
-        break;
       case 'play':
         x.mixer_play(this.ids.get(m.id) || 0, m.channel);
         this.started(m);

@@ -31,7 +31,6 @@ void lumova_audio_close(void);
 int lumova_music_load(const char *path);
 void lumova_music_start(int id, int loops, int fade_ms, int volume);
 void lumova_music_volume(int volume);
-void lumova_music_halt(void);
 // A sample in the device's format: an id above 0.
 int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume);
 void lumova_chunk_play(int id, int channel);

@@ -4,7 +4,6 @@
 // native display is; the rules for clipping, the rectangles written back and
 // the colour-key test are those of the native SDL 1.2 on SDL2, and the tests
 // hold this code against it.
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,7 +23,6 @@ SDL_Surface *display = NULL;
 SDL_PixelFormat display_format;
 Uint8 *upload = NULL;  // the RGBA bytes a flip hands to the canvas
 int cursor_shown = 1;
-char error_text[512];
 
 void set_masks(SDL_PixelFormat *f, Uint32 r, Uint32 g, Uint32 b, Uint32 a)
 {
@@ -66,7 +64,8 @@ bool same_format(const SDL_PixelFormat *a, const SDL_PixelFormat *b)
 
 SDL_Surface *new_surface(int w, int h, Uint32 r, Uint32 g, Uint32 b, Uint32 a)
 {
-    if (w < 0 || h < 0 || w > 16384 || h > 16384) {
+    // The pitch, 4 bytes a pixel, must fit SDL 1.2's 16 bits.
+    if (w < 0 || h < 0 || w > 16383 || h > 16383) {
         SDL_SetError("Invalid surface size %dx%d", w, h);
         return NULL;
     }
@@ -115,26 +114,6 @@ struct Area {
 };
 
 }  // namespace
-
-// ---- errors ----
-
-char *SDL_GetError(void)
-{
-    return error_text;
-}
-
-void SDL_SetError(const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(error_text, sizeof error_text, fmt, args);
-    va_end(args);
-}
-
-void SDL_ClearError(void)
-{
-    error_text[0] = '\0';
-}
 
 // ---- surfaces ----
 
@@ -425,11 +404,6 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     display_format = *display->format;
     // A software display, as the native one: nothing to lock.
     display->flags = (flags & SDL_FULLSCREEN) | SDL_PREALLOC;
-    return display;
-}
-
-SDL_Surface *SDL_GetVideoSurface(void)
-{
     return display;
 }
 

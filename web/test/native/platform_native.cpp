@@ -69,7 +69,6 @@ void lumova_music_volume(int volume)
 {
     (void)volume;
 }
-void lumova_music_halt(void) {}
 int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume)
 {
     (void)pcm;
