@@ -25,11 +25,10 @@ missing What the page says before Play: the flash warning, what the demo is
         that it cannot run, with no Play; without Web Audio worklets that it
         plays without sound, with Play; opened as a file, that its folder
         must be served.
-frames  Under the capture tool's virtual clock the page's flipped frames,
-        read back from the canvas and hashed, are the native capture's
-        (FLIP_HASHES, from capture --flip-hashes): every flip in Chromium,
-        the first flip of every half second elsewhere. The page's log of
-        music and sample starts is the capture's timeline within one frame.
+frames  Under the capture tool's virtual clock every flipped frame, read
+        back from the canvas and hashed, is the native capture's at the same
+        virtual time (FLIP_HASHES, from capture --flip-hashes). The page's log
+        of music and sample starts is the capture's timeline within one frame.
 phone   Chromium as a portrait phone: a tap starts the demo, the frame fills
         the width with bars above and below, its pixels are sharp (every
         colour of a screenshot in the intro is one of the canvas's), a double
@@ -247,7 +246,7 @@ def missing_run(engine, site, work):
     shown = [report["pages"][p] for p in pages]
     plain, no_wasm, no_inflate, no_worklet, from_file = shown
     check(plain["state"] == "ready" and plain["playable"] and plain["note"] == "",
-          f"served, the page offers Play and has nothing to warn of: {plain}")
+          f"served, the page offers Play and has nothing to warn of: {plain['status']!r}")
     check("flash" in plain["warning"] and "12 seconds" in plain["warning"],
           f"before Play it warns of the bright full-screen flash: {plain['warning']!r}")
     check("real-time demo" in plain["about"] and "MIT" in plain["about"] and "CC0" in plain["about"],
@@ -256,11 +255,12 @@ def missing_run(engine, site, work):
         same = a.read() == b.read()
     check(plain["icon"].endswith("/favicon.png") and same, f"its icon is ours: {plain['icon']}")
     check(no_wasm["state"] == "unsupported" and "WebAssembly" in no_wasm["status"] and not no_wasm["playable"],
-          f"without WebAssembly the page says so, with no Play: {no_wasm}")
+          f"without WebAssembly the page says so, with no Play: {no_wasm['status']!r}")
     check(no_inflate["state"] == "unsupported" and "DecompressionStream" in no_inflate["status"]
-          and not no_inflate["playable"], f"without DecompressionStream the page says so, with no Play: {no_inflate}")
+          and not no_inflate["playable"],
+          f"without DecompressionStream the page says so, with no Play: {no_inflate['status']!r}")
     check(no_worklet["state"] == "ready" and "without sound" in no_worklet["note"] and no_worklet["playable"],
-          f"without Web Audio worklets it says it plays without sound, and offers Play: {no_worklet}")
+          f"without Web Audio worklets it says it plays without sound, and offers Play: {no_worklet['note']!r}")
     check(from_file["state"] == "unsupported" and "served" in from_file["status"] and "./web.sh" in from_file["status"]
           and "Failed to fetch" not in from_file["status"] and not from_file["playable"],
           f"opened as a file, it says that its folder must be served: {from_file['status']!r}")
@@ -293,10 +293,8 @@ def read_timeline(path):
 
 def frames_run(engine, site, work, hashes_path, timeline_path):
     native = read_flip_hashes(hashes_path)
-    every = engine == "chromium"
     with served(site) as url:
-        report = drive(engine, "virtual", work, url + "probe/virtual.html?" + ("every=1" if every else "step=500"),
-                       "--timeout", "300")
+        report = drive(engine, "virtual", work, url + "probe/virtual.html", "--timeout", "300")
     print(f"        {report['version']}; the run took {report['seconds']:.1f} s, "
           f"{len(report['hashes'])} frames read back and hashed")
     check(report["state"] == "ended" and report["exitStatus"] == 0, f"the run ends with status 0 ({report['state']})")
@@ -304,17 +302,11 @@ def frames_run(engine, site, work, hashes_path, timeline_path):
     check_no_errors(report)
 
     page = report["hashes"]
+    check([n for n, _, _ in page] == sorted(native),
+          f"the page flipped as often as the capture ({len(page)} against {len(native)})")
     wrong = [(n, ms, h, native.get(n)) for n, ms, h in page
              if n not in native or abs(native[n][0] - ms) > 0.0005 or native[n][1] != h]
-    if every:
-        check([n for n, _, _ in page] == sorted(native) and len(page) == len(native),
-              f"the page flipped as often as the capture ({len(page)} against {len(native)})")
-    else:
-        times = [ms for _, ms, _ in page]
-        gaps = [b - a for a, b in zip(times, times[1:])]
-        check(len(page) >= 60 and max(gaps) <= 500 + 4 * FRAME_MS,
-              f"a frame at least every half second ({len(page)} frames, widest gap {max(gaps or [0]):.0f} ms)")
-    check(not wrong, f"each of the {len(page)} frames is the capture's, pixel for pixel "
+    check(not wrong, f"each of the {len(page)} flips, at the same virtual time, is the capture's, pixel for pixel "
                      f"({len(wrong)} differ; first: {wrong[:2]})")
 
     music, samples = read_timeline(timeline_path)
@@ -343,7 +335,7 @@ def phone_runs(site, work):
           and box["y"] > 100 and box["y"] + box["height"] < box["viewHeight"] - 100
           and abs(box["y"] - (box["viewHeight"] - box["y"] - box["height"])) < 1,
           "it fills the width, 4:3, with black bars above and below")
-    check(box["rendering"] == "pixelated", f"the canvas is scaled as pixels ({box['rendering']})")
+    check(box["rendering"] in ("pixelated", "crisp-edges"), f"the canvas is scaled as pixels ({box['rendering']})")
     shot = np.array(Image.open(os.path.join(work, "x1", "intro.png")).convert("RGB"), dtype=np.uint32)
     words = (shot[..., 0] << 16) | (shot[..., 1] << 8) | shot[..., 2]
     known = np.array(sorted(report["canvasColours"]), dtype=np.uint32)

@@ -221,12 +221,20 @@ TEST_F(WebSdlVsReal, BlitsClipAndKeyAsNative)
     }
     // The table reaches what it is about: the plain blit draws all of the
     // picture, the key leaves some of it out, a blit wholly outside nothing.
-    Outcome inside = real_sdl.blit(cases[0]);
+    auto named = [&](const std::string &name) -> const BlitCase & {
+        for (const BlitCase &c : cases) {
+            if (c.name == name)
+                return c;
+        }
+        ADD_FAILURE() << "no case named " << name;
+        return cases.front();
+    };
+    Outcome inside = real_sdl.blit(named("inside"));
     EXPECT_GT(changed_words(inside), 40 * 30 * 3 / 4);
-    Outcome keyed = real_sdl.blit(cases[17]);
+    Outcome keyed = real_sdl.blit(named("keyed on black"));
     EXPECT_LT(changed_words(keyed), changed_words(inside));
     EXPECT_GT(changed_words(keyed), 0);
-    EXPECT_EQ(changed_words(real_sdl.blit(cases[12])), 0);
+    EXPECT_EQ(changed_words(real_sdl.blit(named("far left"))), 0);
 }
 
 TEST_F(WebSdlVsReal, FillsClipAndWriteBackAsNative)

@@ -1,12 +1,9 @@
 // The tests' page for a run under the capture tool's virtual clock: it plays
-// the demo with the player, reads flipped frames back from the canvas and
-// hashes them as the capture's --flip-hashes does (FNV-1a 64-bit over the
-// red, green and blue bytes of every pixel, rows top to bottom).
-//
-//   virtual.html?every=1      every flip
-//   virtual.html?step=500     the first flip at or after each 500 ms
-// The results are in window.probe: state, lines, sound, hashes
-// ([flip number, virtual ms, hash]), errors.
+// the demo with the player, reads every flipped frame back from the canvas
+// and hashes it as the capture's --flip-hashes does (FNV-1a 64-bit over the
+// red, green and blue bytes of every pixel, rows top to bottom). The results
+// are in window.probe: state, lines, sound, hashes ([flip number, virtual
+// ms, hash]), errors.
 'use strict';
 
 window.probe = { state: 'loading', lines: [], sound: [], hashes: [], errors: [], exitStatus: null, seconds: 0 };
@@ -41,22 +38,16 @@ function rgbHasher() {
 }
 
 (async () => {
-  const params = new URLSearchParams(location.search);
-  const every = params.get('every') === '1';
-  const stepUs = Number(params.get('step') || 500) * 1000;
   const canvas = document.getElementById('screen');
   // The player asks for this same context; reading back often is its job here.
   const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   const hash = rgbHasher();
   const player = await LumovaPlayer.load('../');
   const p = window.probe;
-  let nextUs = 0;
   player.addEventListener('line', (e) => p.lines.push([performance.now(), e.detail.stream, e.detail.text]));
   player.addEventListener('sound-log', (e) => p.sound.push(e.detail.text));
   player.addEventListener('flip', (e) => {
     const { index, nowUs } = e.detail;
-    if (!every && nowUs < nextUs) return;
-    while (nextUs <= nowUs) nextUs += stepUs;
     const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
     p.hashes.push([index, nowUs / 1000, hash(rgba)]);
   });
