@@ -131,10 +131,10 @@ def drive(engine, task, out, *rest):
         sys.stdout.write(result.stdout)
         sys.stderr.write(result.stderr)
         if result.returncode == 3 and engine == "webkit" and attempt < WEBKIT_TRIES:
-            print(f"NOTE    WebKit's web process crashed during the {task} run; trying it once more", flush=True)
+            print(f"NOTE    WebKit's web process crashed ({task} task); trying it once more", flush=True)
             continue
         if result.returncode == 3:
-            sys.exit(f"WebKit's web process crashed during the {task} run, {attempt} times")
+            sys.exit(f"WebKit's web process crashed ({task} task), {attempt} times in {attempt} tries")
         if result.returncode != 0:
             sys.exit(f"the page could not be driven in {engine}")
         break

@@ -50,6 +50,18 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class WebProcessCrash extends Error {}
 
+// WebKitWebDriver's words when the page's web process is gone: the session
+// goes with it.
+const CRASHED = /invalid session id|no such window|web process/i;
+
+// An error while the page is being watched: on WebKit a lost session is the
+// web process's crash; anything else is the page's own failure.
+function classify(engine, e, what) {
+  if (e instanceof WebProcessCrash) return e;
+  if (engine.name === 'webkit' && CRASHED.test(e.message)) return new WebProcessCrash(what + ': ' + e.message);
+  return e;
+}
+
 // ---- engines: launch, goto, evaluate, click, tap, key, screenshot, close ----
 
 async function puppeteerEngine(kind) {
@@ -231,8 +243,7 @@ async function waitFor(engine, expression, ms, what) {
     try {
       value = await engine.evaluate(expression);
     } catch (e) {
-      if (engine.name === 'webkit') throw new WebProcessCrash('the page stopped answering while ' + what + ': ' + e.message);
-      throw e;
+      throw classify(engine, e, 'the page stopped answering while ' + what);
     }
     if (value) return value;
     if (Date.now() > until) throw new Error('timed out while ' + what);
@@ -303,8 +314,7 @@ async function run(engine, url) {
       if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
       state = await engine.evaluate('document.body.dataset.state');
     } catch (e) {
-      if (engine.name === 'webkit') throw e instanceof WebProcessCrash ? e : new WebProcessCrash(e.message);
-      throw e;
+      throw classify(engine, e, 'the page stopped answering during the run');
     }
     if (state !== 'playing') break;
     if (Date.now() > until) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
@@ -332,8 +342,7 @@ async function virtual(engine, url) {
       if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
       state = await engine.evaluate('window.probe.state');
     } catch (e) {
-      if (engine.name === 'webkit') throw e instanceof WebProcessCrash ? e : new WebProcessCrash(e.message);
-      throw e;
+      throw classify(engine, e, 'the page stopped answering during the run');
     }
     if (state === 'ended' || state === 'failed') break;
     if (Date.now() > until) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
@@ -373,9 +382,11 @@ try {
   else throw new Error('no task ' + task);
   fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report));
   console.log(`drive: ${engine.version}: ${task} done in ${(report.seconds || 0).toFixed(1)} s`);
-} catch (e) {
-  console.error(`drive: ${engineName}: ${e instanceof WebProcessCrash ? 'WebKit\'s web process crashed: ' : ''}${e.message || e}`);
-  status = e instanceof WebProcessCrash ? 3 : 1;
+} catch (error) {
+  const e = engine !== null ? classify(engine, error, task) : error;
+  const crashed = e instanceof WebProcessCrash && engineName === 'webkit';
+  console.error(`drive: ${engineName}: ${crashed ? 'WebKit\'s web process crashed: ' : ''}${e.message || e}`);
+  status = crashed ? 3 : 1;
 } finally {
   if (engine !== null) await engine.close().catch(() => {});
 }
