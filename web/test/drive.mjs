@@ -11,7 +11,7 @@
 // TASK    run      open the page, click (or tap) Play, wait for the end
 //                  --escape-after S   hold Escape for 200 ms S seconds in
 //                  --throttle N       slow the CPU N times (phone, chromium)
-//                  --screenshots      before Play, mid-run and after
+//                  --screenshots      before Play, 2.5 s in, mid-run, after
 //                  --phone-checks     the frame's place, its pixels against
 //                                     the canvas, a double tap (phone)
 //         virtual  open the virtual-clock test page, wait for its end
@@ -289,6 +289,7 @@ async function run(engine, url) {
   // The sound output has had its 1.5 s to start: what the page says now.
   await sleep(Math.max(0, started + 2500 - Date.now()));
   report.shownEarly = await engine.evaluate(SHOWN);
+  if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'early.png'));
   if (flag('--screenshots')) {
     await waitFor(engine, `window.probe.lines.length >= 5`, timeoutMs, 'waiting for scene 4');
     await engine.screenshot(path.join(outDir, 'playing.png'));
