@@ -32,7 +32,9 @@ frames  Under the capture tool's virtual clock every flipped frame, read
 phone   Chromium as a portrait phone: a tap starts the demo, the frame fills
         the width with bars above and below, its pixels are sharp (every
         colour of a screenshot in the intro is one of the canvas's), a double
-        tap does not zoom. The flips per second of every scene are printed,
+        tap does not zoom (the emulation never zooms on one, so the page must
+        also be laid out at the device's width, with taps on the frame for
+        the page alone). The flips per second of every scene are printed,
         unthrottled and with the CPU slowed four and six times.
 
 The site is served on 127.0.0.1, on a free port from 8140 to 8179, with the
@@ -344,7 +346,9 @@ def phone_runs(site, work):
     check(report["linesAtShot"] == 1 and lit > 0.02 and foreign <= words.size // 1000,
           f"sharp pixels: every colour of a {shot.shape[1]}x{shot.shape[0]} screenshot in the intro is one of the "
           f"canvas's {len(known)} ({foreign} pixels are not; {lit:.0%} lit)")
-    check(report["scaleAfterDoubleTap"] == 1, f"a double tap does not zoom (scale {report['scaleAfterDoubleTap']})")
+    tap = report["doubleTap"]
+    check(tap["scale"] == 1 and tap["touchAction"] == "manipulation" and "width=device-width" in tap["viewport"],
+          f"a double tap on the frame does not zoom: {tap}")
     print_rates("flips per second, unthrottled", flips_per_second(report))
     for rate, slow in slowed.items():
         check(slow["after"]["status"] == "The end." and not slow["errors"], f"at {rate}x slower it plays to the end")

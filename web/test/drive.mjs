@@ -299,7 +299,15 @@ async function run(engine, url) {
     await sleep(120);
     await engine.tap('#screen');
     await sleep(600);
-    report.scaleAfterDoubleTap = await engine.evaluate('window.visualViewport ? visualViewport.scale : 1');
+    // Headless Chromium's touch emulation does not zoom on a double tap even
+    // where a page allows it; what keeps a phone from zooming is asked too:
+    // the page laid out at the device's width, and taps on the frame meant
+    // for the page alone.
+    report.doubleTap = await engine.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      const under = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return { scale: window.visualViewport ? visualViewport.scale : 1, element: under ? under.id : '',
+               touchAction: under ? getComputedStyle(under).touchAction : '',
+               viewport: (document.querySelector('meta[name=viewport]') || {}).content || '' }; })()`);
   }
   const escapeAfter = option('--escape-after', null);
   if (escapeAfter !== null) {
