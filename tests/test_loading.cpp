@@ -136,10 +136,19 @@ TEST_F(Loading, MusicLineSaysWhetherTheMusicLoaded)
         EXPECT_EQ(out.text(), "jee\n");
     }
     EXPECT_NE(metsa, nullptr);
-    for (const SampleEntry &sample : sample_catalogue) {
-        EXPECT_NE(*sample.chunk, nullptr) << sample.file;
-        Mix_FreeChunk(*sample.chunk);
+    // Each sample in its own global: the one the catalogue names it after.
+    for (int i = 0; i < sample_count; i++) {
+        const char *file = sample_catalogue[i].file;
+        ASSERT_NE(sample_chunk(i), nullptr) << file;
+        Mix_Chunk *alone = Mix_LoadWAV_RW(SDL_RWFromFile((std::string(MEDIA_DIR) + "/" + file).c_str(), "rb"), 1);
+        ASSERT_NE(alone, nullptr) << file;
+        EXPECT_EQ(sample_chunk(i)->alen, alone->alen) << file;
+        Mix_FreeChunk(alone);
     }
+    EXPECT_EQ(&sample_chunk(0), &vorsenna);
+    EXPECT_EQ(&sample_chunk(4), &lepikko);
+    for (int i = 0; i < sample_count; i++)
+        Mix_FreeChunk(sample_chunk(i));
     // The demo leaves these to the end of the process; the test lets go of
     // them before the globals are cleared.
     Mix_FreeMusic(metsa);

@@ -84,6 +84,13 @@ static bool alkaa_kuin_mp3(const char *nimi)
     return id3 || kehys;
 }
 
+Mix_Chunk *&sample_chunk(int i)
+{
+    // The catalogue's order.
+    static Mix_Chunk **const globals[sample_count] = {&vorsenna, &valahdys, &tajuu, &soikkeli, &lepikko};
+    return *globals[i];
+}
+
 void lataas_musat()
 {
     metsa = Mix_LoadMUS(music_file);
@@ -96,8 +103,8 @@ void lataas_musat()
     else
         std::cout << "eimetsaa\n";
 
-    for (const SampleEntry &sample : sample_catalogue)
-        *sample.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(sample.file, "rb"), 1);
+    for (int i = 0; i < sample_count; i++)
+        sample_chunk(i) = Mix_LoadWAV_RW(SDL_RWFromFile(sample_catalogue[i].file, "rb"), 1);
 }
 
 void release_pics()

@@ -1,10 +1,8 @@
 // The demo's media, once: the twelve pictures by slot (file, format, colour
 // key), the music and the five samples. The demo loads from this table, and
 // the tests, the capture tool and the web build's preparation name the files
-// through it.
+// through it. Plain data: a tool may use it without the demo's globals.
 #pragma once
-
-#include "globals.h"
 
 // What a picture file must be; SDL_image would read many more formats by
 // their content, but the demo's pictures are only these.
@@ -41,20 +39,19 @@ inline constexpr PictureEntry picture_catalogue[picture_count] = {
 };
 
 struct SampleEntry {
-    const char *file;   // its name in the media folder
-    const char *name;   // the demo's name for it: the global it loads into
-    Mix_Chunk **chunk;  // that global
+    const char *file;  // its name in the media folder
+    const char *name;  // the demo's name for it: the global it loads into
 };
 
 constexpr int sample_count = 5;
 
-// In loading order.
+// In loading order; sample_chunk(i) in runtime.h is the global of sample i.
 inline constexpr SampleEntry sample_catalogue[sample_count] = {
-    {"vorsenna.wav", "vorsenna", &vorsenna},  // when the intro hands over
-    {"valahdys.wav", "valahdys", &valahdys},  // when scene 2 hands over
-    {"tajuu.wav", "tajuu", &tajuu},           // in the middle of scene 4
-    {"soikkeli.wav", "soikkeli", &soikkeli},  // when scene 4 hands over
-    {"lepikko.wav", "lepikko", &lepikko},     // at scene 5's first cut
+    {"vorsenna.wav", "vorsenna"},  // when the intro hands over
+    {"valahdys.wav", "valahdys"},  // when scene 2 hands over
+    {"tajuu.wav", "tajuu"},        // in the middle of scene 4
+    {"soikkeli.wav", "soikkeli"},  // when scene 4 hands over
+    {"lepikko.wav", "lepikko"},    // at scene 5's first cut
 };
 
 // The background music, loaded into metsa.

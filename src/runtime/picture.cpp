@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <SDL_image.h>  // says whether IMG_Load decodes files at all
+
 namespace {
 
 // Reads a file's bytes front to back; every read says whether the bytes
@@ -306,12 +308,10 @@ bool picture_file_fits(const char *file, PictureFormat format, std::string &reas
 SDL_Surface *display_copy(SDL_Surface *loaded, bool keyed, std::string &reason)
 {
     SDL_Surface *copy = NULL;
-    reason = "it has no pixels";
-    if (loaded->w > 0 && loaded->h > 0) {
-        copy = SDL_DisplayFormat(loaded);
-        if (copy == NULL)
-            reason = std::string("it cannot be converted to the display's format: ") + SDL_GetError();
-    }
+    if (loaded->w <= 0 || loaded->h <= 0)
+        reason = "it has no pixels";
+    else if ((copy = SDL_DisplayFormat(loaded)) == NULL)
+        reason = std::string("it cannot be converted to the display's format: ") + SDL_GetError();
     SDL_FreeSurface(loaded);
     if (copy != NULL && copy->format->BytesPerPixel != 4) {
         // The scenes write pixel words directly: only 32-bit copies do.
