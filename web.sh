@@ -37,8 +37,8 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 mkdir -p "$OUT/native" "$SITE"
 # The media, decoded natively into what the page reads.
-g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow \
-  "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" \
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -I"$ROOT/src" \
+  "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" "$ROOT/src/runtime/picture.cpp" \
   $(pkg-config --cflags --libs sdl SDL_image SDL_mixer zlib) -o "$OUT/native/prepare"
 "$OUT/native/prepare" "$ROOT/media" "$SITE/lumova.data"
 

@@ -10,7 +10,7 @@
 
 #include "effects/effects.h"
 #include "runtime/globals.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 // Whether the rotozoomer copies in AVX2 chunks (where the CPU has them).
 extern bool rotozoom_avx2;

@@ -13,8 +13,9 @@ target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB
 target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
 
 add_executable(web_sdl_tests
-  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp)
-target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare)
+  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp
+  ${CMAKE_SOURCE_DIR}/src/runtime/picture.cpp)
+target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(web_sdl_tests PRIVATE websdl_native PkgConfig::SDL ZLIB::ZLIB GTest::gtest GTest::gtest_main)
 target_compile_definitions(web_sdl_tests PRIVATE MEDIA_DIR="${DEMO_MEDIA_DIR}")
 gtest_discover_tests(web_sdl_tests

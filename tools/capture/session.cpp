@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/catalogue.h"
 #include "runtime/globals.h"
+#include "runtime/runtime.h"
 
 namespace capture {
 
@@ -15,11 +17,10 @@ namespace {
 // The demo's name for a sample, found by the global that holds it.
 std::string sample_name(const Mix_Chunk *chunk)
 {
-    if (chunk == vorsenna) return "vorsenna";
-    if (chunk == valahdys) return "valahdys";
-    if (chunk == tajuu) return "tajuu";
-    if (chunk == soikkeli) return "soikkeli";
-    if (chunk == lepikko) return "lepikko";
+    for (int i = 0; i < sample_count; i++) {
+        if (chunk == sample_chunk(i))
+            return sample_catalogue[i].name;
+    }
     return "sample";
 }
 

@@ -35,9 +35,10 @@ std::uint32_t picture_word(int x, int y)
 using namespace websdl_cases;
 
 // The build step's own code, with the real SDL's display set up.
-static bool prepare_for_web(const std::string &path, std::vector<std::uint8_t> &out, std::string &error)
+static bool prepare_for_web(const std::string &path, PictureFormat format, std::vector<std::uint8_t> &out,
+                            std::string &error)
 {
-    return webprep::prepare_picture(path, out, error);
+    return webprep::prepare_picture(path, format, out, error);
 }
 
 namespace {
@@ -315,18 +316,15 @@ TEST_F(WebSdlVsReal, DisplayFormatCopiesAsNative)
 // gets, keyed or not, and blits the same.
 TEST_F(WebSdlVsReal, PreparedPicturesAreTheNativeOnes)
 {
-    std::vector<std::string> names;
-    for (const char *name : {"lumovalogo.gif", "lumova1.gif", "mystikko.gif", "blaa.gif", "vors3.jpg", "lumova2.jpg",
-                             "metsa.jpg", "lepikkorapu.jpg", "lumova3.jpg", "the_end.jpg", "lumova.jpg", "blood.png"})
-        names.push_back(name);
     const std::string prepared = ::testing::TempDir() + "websdl_prepared_picture";
-    for (const std::string &name : names) {
+    for (const PictureEntry &picture : picture_catalogue) {
+        const std::string name = picture.file;
         for (bool keyed : {false, true}) {
             SCOPED_TRACE(name + (keyed ? ", keyed on black" : ""));
             const std::string original = std::string(MEDIA_DIR) + "/" + name;
             std::vector<std::uint8_t> bytes;
             std::string error;
-            ASSERT_TRUE(prepare_for_web(original, bytes, error)) << error;
+            ASSERT_TRUE(prepare_for_web(original, picture.format, bytes, error)) << error;
             FILE *f = std::fopen(prepared.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
