@@ -355,7 +355,22 @@ int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rec
                 memmove(to, from, (size_t)w * 4);
                 continue;
             }
-            for (int x = 0; x < w; x++) {
+            int x = 0;
+#ifdef __wasm_simd128__
+            // Four words at a time: each keyed word keeps the destination's,
+            // the others take the source's colour bits. It reads and writes
+            // back every destination word, so only between two surfaces.
+            if (src != dst) {
+                const v128_t key4 = wasm_i32x4_splat((int)key);
+                const v128_t mask4 = wasm_i32x4_splat((int)mask);
+                for (; x + 4 <= w; x += 4) {
+                    const v128_t v = wasm_v128_load(from + x);
+                    const v128_t drawn = wasm_i32x4_ne(v, key4);
+                    wasm_v128_store(to + x, wasm_v128_bitselect(wasm_v128_and(v, mask4), wasm_v128_load(to + x), drawn));
+                }
+            }
+#endif
+            for (; x < w; x++) {
                 if (from[x] != key)
                     to[x] = from[x] & mask;
             }
