@@ -161,18 +161,24 @@ def check_ticks(lines):
 
 
 def flips_per_second(report):
-    """Flips per second in each scene, between the tick lines that end them."""
+    """Flips per second in each scene, between the tick lines that end them:
+    (all of its flips over its length, one over its median flip interval).
+    The second leaves out the stalls that other work on the machine causes."""
     flips = report["flips"]
     stamps = [t for t, stream, _ in report["lines"] if stream == "stdout"]
     edges = [flips[0]] + stamps[1:]
     rates = []
     for a, b in zip(edges, edges[1:]):
-        rates.append(sum(1 for f in flips if a <= f < b) / ((b - a) / 1000.0))
+        inside = [f for f in flips if a <= f < b]
+        gaps = sorted(y - x for x, y in zip(inside, inside[1:]))
+        median = gaps[len(gaps) // 2] if gaps else 0
+        rates.append((len(inside) / ((b - a) / 1000.0), 1000.0 / median if median > 0 else 0))
     return rates
 
 
 def print_rates(label, rates):
-    print(f"        {label}: " + ", ".join(f"{n} {r:.0f}" for n, r in zip(SCENES, rates)), flush=True)
+    print(f"        {label} (all flips / from the median interval): " +
+          ", ".join(f"{n} {r:.0f}/{m:.0f}" for n, (r, m) in zip(SCENES, rates)), flush=True)
 
 
 def canvas_share_lit(png):
@@ -222,7 +228,7 @@ def real_run(engine, site, work):
 
     rates = flips_per_second(report)
     print_rates("flips per second", rates)
-    check(len(rates) == 7 and min(rates) > 0, "every scene shows frames")
+    check(len(rates) == 7 and min(r for r, _ in rates) > 0, "every scene shows frames")
     lit = canvas_share_lit(os.path.join(work, "playing.png"))
     check(lit > 0.3, f"mid-run the screenshot shows a picture, not a black page ({lit:.0%} of it lit)")
 
