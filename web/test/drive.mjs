@@ -257,6 +257,23 @@ async function probeAlive(engine) {
   return engine.evaluate('typeof window.probe === "object" && window.probe !== null');
 }
 
+// Polls the page's state until over(state), within the timeout from started;
+// a page that has lost its probe, or a session that is gone, is a crash.
+async function watchRun(engine, expression, over, started) {
+  for (;;) {
+    let state;
+    try {
+      if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
+      state = await engine.evaluate(expression);
+    } catch (e) {
+      throw classify(engine, e, 'the page stopped answering during the run');
+    }
+    if (over(state)) return state;
+    if (Date.now() > started + timeoutMs) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
+    await sleep(250);
+  }
+}
+
 // ---- the tasks ----
 
 async function run(engine, url) {
@@ -316,19 +333,7 @@ async function run(engine, url) {
     await sleep(200);
     await engine.key(false);
   }
-  const until = started + timeoutMs;
-  for (;;) {
-    let state;
-    try {
-      if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
-      state = await engine.evaluate('document.body.dataset.state');
-    } catch (e) {
-      throw classify(engine, e, 'the page stopped answering during the run');
-    }
-    if (state !== 'playing') break;
-    if (Date.now() > until) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
-    await sleep(250);
-  }
+  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing', started);
   report.seconds = (Date.now() - started) / 1000;
   if (rate > 1) await engine.throttle(1);
   report.after = await engine.evaluate(SHOWN);
@@ -344,19 +349,7 @@ async function virtual(engine, url) {
   const report = { engine: engine.name, version: engine.version };
   const started = Date.now();
   await engine.goto(url);
-  const until = started + timeoutMs;
-  for (;;) {
-    let state;
-    try {
-      if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
-      state = await engine.evaluate('window.probe.state');
-    } catch (e) {
-      throw classify(engine, e, 'the page stopped answering during the run');
-    }
-    if (state === 'ended' || state === 'failed') break;
-    if (Date.now() > until) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
-    await sleep(500);
-  }
+  await watchRun(engine, 'window.probe.state', (state) => state === 'ended' || state === 'failed', started);
   report.seconds = (Date.now() - started) / 1000;
   Object.assign(report, await engine.evaluate(`(() => { const p = window.probe; return {
     state: p.state, exitStatus: p.exitStatus, lines: p.lines, sound: p.sound, hashes: p.hashes,
