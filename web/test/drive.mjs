@@ -274,6 +274,15 @@ async function watchRun(engine, expression, over, started) {
   }
 }
 
+// The probe's records, by name, into the report; the engine's own errors
+// join the page's.
+async function collect(engine, report, fields) {
+  const picked = fields.map((f) => f + ': p.' + f).join(', ');
+  Object.assign(report, await engine.evaluate(`(() => { const p = window.probe; return { ${picked} }; })()`));
+  report.errors = report.errors.concat(engine.errors);
+  return report;
+}
+
 // ---- the tasks ----
 
 async function run(engine, url) {
@@ -338,11 +347,7 @@ async function run(engine, url) {
   if (rate > 1) await engine.throttle(1);
   report.after = await engine.evaluate(SHOWN);
   if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'after.png'));
-  Object.assign(report, await engine.evaluate(`(() => { const p = window.probe; return {
-    lines: p.lines, flips: p.flips, sound: p.sound, started: p.started, soundState: p.soundState,
-    errors: p.errors, runs: p.runs }; })()`));
-  report.errors = report.errors.concat(engine.errors);
-  return report;
+  return collect(engine, report, ['lines', 'flips', 'sound', 'started', 'soundState', 'errors', 'runs']);
 }
 
 async function virtual(engine, url) {
@@ -351,11 +356,7 @@ async function virtual(engine, url) {
   await engine.goto(url);
   await watchRun(engine, 'window.probe.state', (state) => state === 'ended' || state === 'failed', started);
   report.seconds = (Date.now() - started) / 1000;
-  Object.assign(report, await engine.evaluate(`(() => { const p = window.probe; return {
-    state: p.state, exitStatus: p.exitStatus, lines: p.lines, sound: p.sound, hashes: p.hashes,
-    errors: p.errors, runSeconds: p.seconds }; })()`));
-  report.errors = report.errors.concat(engine.errors);
-  return report;
+  return collect(engine, report, ['state', 'exitStatus', 'lines', 'sound', 'hashes', 'errors']);
 }
 
 async function look(engine, pages) {
