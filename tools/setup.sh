@@ -58,9 +58,10 @@ TEST_PACKAGES=(
   file
   lintian
   desktop-file-utils
-  # the web page's browser tests: three engines, WebKit's under Xvfb
+  # the web page's browser tests
   chromium
   firefox-esr
+  # WebKitGTK's WebDriver and its MiniBrowser, which the tests run under Xvfb
   webkit2gtk-driver
 )
 
