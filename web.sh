@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo in a web browser: installs what is missing, builds the static
 # folder build-web/site/ (index.html, the page's scripts, lumova.wasm,
-# mixer.wasm, lumova.data) and serves it on 127.0.0.1.
+# mixer.wasm, lumova.data, the icon and the licences) and serves it on
+# 127.0.0.1.
 #   ./web.sh                 build, then serve on port 8000 (or the one given)
 #   ./web.sh --port N        serve on port N
 #   ./web.sh --build-only    build the folder and stop
@@ -36,8 +37,8 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 mkdir -p "$OUT/native" "$SITE"
 # The media, decoded natively into what the page reads.
-g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow \
-  "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" \
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -I"$ROOT/src" \
+  "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" "$ROOT/src/runtime/picture.cpp" \
   $(pkg-config --cflags --libs sdl SDL_image SDL_mixer zlib) -o "$OUT/native/prepare"
 "$OUT/native/prepare" "$ROOT/media" "$SITE/lumova.data"
 
@@ -45,7 +46,12 @@ g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow \
 emcmake cmake -S "$ROOT/web" -B "$OUT/wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$OUT/wasm" -j"$(nproc)"
 cp "$OUT/wasm/lumova.js" "$OUT/wasm/lumova.wasm" "$OUT/wasm/mixer.wasm" "$SITE/"
-cp "$ROOT/web/page/index.html" "$ROOT/web/page/lumova-page.js" "$ROOT/web/page/mixer-worklet.js" "$SITE/"
+cp "$ROOT/web/page/index.html" "$ROOT/web/page/lumova-player.js" "$ROOT/web/page/lumova-page.js" \
+  "$ROOT/web/page/mixer-worklet.js" "$SITE/"
+# The icon as the page's, and the licences the page links to.
+cp "$ROOT/media/icon_48.png" "$SITE/favicon.png"
+cp "$ROOT/LICENSE" "$SITE/LICENSE.txt"
+cp "$ROOT/LICENSE-media" "$SITE/LICENSE-media.txt"
 
 echo "web.sh: the site is in $SITE ($(du -sh --apparent-size "$SITE" | cut -f1) in all)"
 if [ "$SERVE" -eq 1 ]; then

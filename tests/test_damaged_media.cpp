@@ -1,31 +1,25 @@
 // The whole demo in simulated time over damaged media folders: whatever is
 // missing or broken, it plays what it can, on schedule, and ends at the limit,
-// with a line on standard error for each picture it could not load. A folder
-// without one picture is not the media folder: the demo says so and stops.
+// with a line on standard error for each picture it could not load (or would
+// not give to SDL_image). A folder without one picture is not the media
+// folder: the demo says so and stops.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "runtime/catalogue.h"
 #include "runtime/globals.h"
 #include "runtime/runtime.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char *const PICTURES[12] = {
-    "lumovalogo.gif", "lumova1.gif", "mystikko.gif",    "blaa.gif",
-    "vors3.jpg",      "lumova2.jpg", "metsa.jpg",       "lepikkorapu.jpg",
-    "lumova3.jpg",    "the_end.jpg", "lumova.jpg",      "blood.png",
-};
-const char *const MUSIC = "soikkelimetsa.mp3";
-const char *const SAMPLES[5] = {"vorsenna.wav", "valahdys.wav", "tajuu.wav", "soikkeli.wav", "lepikko.wav"};
 
 std::string fixture(const std::string &name)
 {
@@ -42,6 +36,7 @@ struct Damage {
     std::function<void(const TempDir &)> apply;
     bool music_loads;
     int samples_heard;
+    std::vector<std::string> pictures_refused;  // in slot order
 };
 
 // Test names and failure messages show the case by its name.
@@ -63,58 +58,70 @@ void truncate_file(const TempDir &dir, const std::string &name)
 
 void every_picture_from(const TempDir &dir, const std::string &stem)
 {
-    for (const char *p : PICTURES)
-        fs::copy_file(fixture(stem + "." + extension(p)), dir.file(p), fs::copy_options::overwrite_existing);
+    for (const PictureEntry &p : picture_catalogue)
+        fs::copy_file(fixture(stem + "." + extension(p.file)), dir.file(p.file), fs::copy_options::overwrite_existing);
 }
 
 std::vector<Damage> damages()
 {
     std::vector<Damage> all;
-    for (const char *p : PICTURES)
-        all.push_back({std::string("missing ") + p, [p](const TempDir &d) { remove_file(d, p); }, true, 5});
-    all.push_back({"missing music", [](const TempDir &d) { remove_file(d, MUSIC); }, false, 5});
-    for (const char *s : SAMPLES)
-        all.push_back({std::string("missing ") + s, [s](const TempDir &d) { remove_file(d, s); }, true, 4});
+    for (const PictureEntry &p : picture_catalogue) {
+        std::string name = p.file;
+        all.push_back({"missing " + name, [name](const TempDir &d) { remove_file(d, name); }, true, 5, {name}});
+    }
+    all.push_back({"missing music", [](const TempDir &d) { remove_file(d, music_file); }, false, 5, {}});
+    for (const SampleEntry &s : sample_catalogue) {
+        std::string name = s.file;
+        all.push_back({"missing " + name, [name](const TempDir &d) { remove_file(d, name); }, true, 4, {}});
+    }
     all.push_back({"zero-byte files",
                    [](const TempDir &d) {
-                       for (const char *name : {"lumovalogo.gif", "vors3.jpg", "blood.png", MUSIC, "tajuu.wav"})
+                       for (const char *name : {"lumovalogo.gif", "vors3.jpg", "blood.png", music_file, "tajuu.wav"})
                            write_file(d.file(name), "");
                    },
-                   false, 4});
+                   false, 4, {"lumovalogo.gif", "vors3.jpg", "blood.png"}});
+    // A JPEG cut short still decodes, its lost rows grey; a GIF cut short
+    // ends inside its blocks, and a PNG inside its data.
     all.push_back({"truncated JPEG, GIF and PNG",
                    [](const TempDir &d) {
                        for (const char *name : {"vors3.jpg", "mystikko.gif", "blood.png", "lumovalogo.gif"})
                            truncate_file(d, name);
                    },
-                   true, 5});
+                   true, 5, {"lumovalogo.gif", "mystikko.gif", "blood.png"}});
+    // SDL_image would read the PNG under a JPEG's name: the demo does not
+    // give it the chance.
     all.push_back({"contents of another format",
                    [](const TempDir &d) {
                        fs::copy_file(d.file("vorsenna.wav"), d.file("lumova2.jpg"), fs::copy_options::overwrite_existing);
                        fs::copy_file(d.file("blood.png"), d.file("metsa.jpg"), fs::copy_options::overwrite_existing);
                        fs::copy_file(d.file("vors3.jpg"), d.file("lepikko.wav"), fs::copy_options::overwrite_existing);
                    },
-                   true, 4});
-    all.push_back({"1x1 pictures", [](const TempDir &d) { every_picture_from(d, "one_pixel"); }, true, 5});
-    all.push_back({"2000x1500 pictures", [](const TempDir &d) { every_picture_from(d, "large"); }, true, 5});
+                   true, 4, {"lumova2.jpg", "metsa.jpg"}});
+    // A GIF whose image is 0 pixels wide crashes SDL_image's GIF decoder.
+    all.push_back({"a GIF with an image 0 pixels wide",
+                   [](const TempDir &d) { fs::copy_file(fixture("zero_wide.gif"), d.file("blaa.gif"), fs::copy_options::overwrite_existing); },
+                   true, 5, {"blaa.gif"}});
+    all.push_back({"1x1 pictures", [](const TempDir &d) { every_picture_from(d, "one_pixel"); }, true, 5, {}});
+    all.push_back({"2000x1500 pictures", [](const TempDir &d) { every_picture_from(d, "large"); }, true, 5, {}});
     all.push_back({"32-bit float samples",
                    [](const TempDir &d) {
-                       for (const char *s : SAMPLES)
-                           fs::copy_file(fixture("float32.wav"), d.file(s), fs::copy_options::overwrite_existing);
+                       for (const SampleEntry &s : sample_catalogue)
+                           fs::copy_file(fixture("float32.wav"), d.file(s.file), fs::copy_options::overwrite_existing);
                    },
-                   true, 0});
+                   true, 0, {}});
     all.push_back({"8-bit samples",
                    [](const TempDir &d) {
-                       for (const char *s : SAMPLES)
-                           fs::copy_file(fixture("u8.wav"), d.file(s), fs::copy_options::overwrite_existing);
+                       for (const SampleEntry &s : sample_catalogue)
+                           fs::copy_file(fixture("u8.wav"), d.file(s.file), fs::copy_options::overwrite_existing);
                    },
-                   true, 5});
+                   true, 5, {}});
     all.push_back({"music that is not an MP3",
-                   [](const TempDir &d) { write_file(d.file(MUSIC), std::string(4096, 'x')); }, false, 5});
+                   [](const TempDir &d) { write_file(d.file(music_file), std::string(4096, 'x')); }, false, 5, {}});
     all.push_back({"music that is a picture",
                    [](const TempDir &d) {
-                       fs::copy_file(d.file("blood.png"), d.file(MUSIC), fs::copy_options::overwrite_existing);
+                       fs::copy_file(d.file("blood.png"), d.file(music_file), fs::copy_options::overwrite_existing);
                    },
-                   false, 5});
+                   false, 5, {}});
     return all;
 }
 
@@ -145,19 +152,15 @@ struct DamagedRun {
     std::string errors;
 };
 
-// The lines the demo owes for the pictures that SDL_image itself refuses
-// in the folder, in slot order.
-std::string refused_pictures(const TempDir &dir)
+std::vector<std::string> split_lines(const std::string &text)
 {
-    std::string folder = fs::canonical(dir.path()).string();
-    InDir here(dir.path());
-    std::string lines;
-    for (const char *p : PICTURES) {
-        SDL_Surface *picture = IMG_Load(p);
-        if (picture != NULL)
-            SDL_FreeSurface(picture);
-        else
-            lines += std::string("demo: cannot load the picture ") + p + " from " + folder + ": " + IMG_GetError() + "\n";
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
     return lines;
 }
@@ -183,11 +186,24 @@ TEST_P(DamagedMedia, PlaysOnScheduleAndEndsAtTheLimit)
 {
     const Damage &damage = GetParam();
     DamagedRun run(damage.apply);
-    std::string refused = refused_pictures(run.dir);
     run.run();
     const std::string &output = run.output;
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(demo_lines(run.errors), refused);
+    // One line for each picture the demo goes without, in slot order, with
+    // its name and folder; each reason is the check's or SDL_image's own.
+    std::string folder = fs::canonical(run.dir.path()).string();
+    std::vector<std::string> lines = split_lines(demo_lines(run.errors));
+    ASSERT_EQ(lines.size(), damage.pictures_refused.size()) << run.errors;
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string start = "demo: cannot load the picture " + damage.pictures_refused[i] + " from " + folder + ": ";
+        EXPECT_EQ(lines[i].substr(0, start.size()), start);
+        EXPECT_GT(lines[i].size(), start.size()) << "a reason follows";
+    }
+    for (int i = 0; i < picture_count; i++) {
+        bool refused = std::count(damage.pictures_refused.begin(), damage.pictures_refused.end(),
+                                  picture_catalogue[i].file) != 0;
+        EXPECT_EQ(kuvat[i] == nullptr, refused) << picture_catalogue[i].file;
+    }
     // The schedule does not depend on the media: the same tick lines as an
     // undisturbed run under this clock, and the music line tells the truth.
     std::string music_line = damage.music_loads ? "jee\n" : "eimetsaa\n";
@@ -242,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Matrix, NotTheMediaFolder,
                                                      }},
                                            NoPicture{"the sounds but no picture",
                                                      [](const TempDir &d) {
-                                                         for (const char *p : PICTURES)
-                                                             remove_file(d, p);
+                                                         for (const PictureEntry &p : picture_catalogue)
+                                                             remove_file(d, p.file);
                                                      }}),
                          case_name<NoPicture>);
 

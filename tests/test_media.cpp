@@ -3,12 +3,16 @@
 // Mix_LoadMUS and the samples through Mix_LoadWAV_RW. Checks the sizes the
 // scenes are laid out for and the exact black that the colour key needs.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+
+#include "runtime/catalogue.h"
+#include "runtime/picture.h"
 
 namespace {
 
@@ -21,10 +25,10 @@ struct Point {
     int x, y;
 };
 
+// What the scenes need of each picture; its file and colour key are the
+// catalogue's.
 struct ExpectedPicture {
-    const char *file;
     int w, h;
-    bool keyed;
     // background points (must be exact black when keyed) and subject
     // points (must not be black); unused entries have x = -1
     Point background[4];
@@ -35,22 +39,19 @@ const Point NONE = {-1, -1};
 
 // Slot order of the catalogue.
 const ExpectedPicture PICTURES[12] = {
-    {"lumovalogo.gif", 300, 200, false, {{0, 0}, {299, 199}, NONE, NONE}, {{150, 92}, NONE}},
-    {"lumova1.gif", 160, 120, false, {{0, 0}, {159, 119}, NONE, NONE}, {{80, 68}, NONE}},
-    {"mystikko.gif", 350, 150, true, {{0, 0}, {349, 0}, {0, 149}, {349, 149}}, {{175, 30}, {175, 126}}},
-    {"blaa.gif", 90, 60, true, {{0, 0}, {89, 0}, {89, 59}, {1, 1}}, {{47, 10}, {25, 40}}},
-    {"vors3.jpg", 640, 480, false, {NONE, NONE, NONE, NONE}, {{320, 240}, NONE}},
-    {"lumova2.jpg", 200, 200, true, {{0, 0}, {199, 0}, {0, 199}, {199, 199}}, {{100, 84}, {100, 120}}},
-    {"metsa.jpg", 206, 160, false, {NONE, NONE, NONE, NONE}, {{103, 80}, NONE}},
-    {"lepikkorapu.jpg", 390, 480, false, {NONE, NONE, NONE, NONE}, {{195, 384}, NONE}},
-    {"lumova3.jpg", 64, 64, false, {NONE, NONE, NONE, NONE}, {{32, 38}, NONE}},
-    {"the_end.jpg", 540, 200, true, {{0, 0}, {539, 0}, {0, 199}, {539, 199}}, {{75, 85}, NONE}},
-    {"lumova.jpg", 160, 160, true, {{0, 0}, {159, 0}, {0, 159}, {159, 159}}, {{74, 88}, NONE}},
-    {"blood.png", 24, 24, true, {{0, 0}, {23, 0}, {0, 23}, {23, 23}}, {{12, 15}, NONE}},
+    {300, 200, {{0, 0}, {299, 199}, NONE, NONE}, {{150, 92}, NONE}},  // slot 0
+    {160, 120, {{0, 0}, {159, 119}, NONE, NONE}, {{80, 68}, NONE}},  // slot 1
+    {350, 150, {{0, 0}, {349, 0}, {0, 149}, {349, 149}}, {{175, 30}, {175, 126}}},  // slot 2
+    {90, 60, {{0, 0}, {89, 0}, {89, 59}, {1, 1}}, {{47, 10}, {25, 40}}},  // slot 3
+    {640, 480, {NONE, NONE, NONE, NONE}, {{320, 240}, NONE}},  // slot 4
+    {200, 200, {{0, 0}, {199, 0}, {0, 199}, {199, 199}}, {{100, 84}, {100, 120}}},  // slot 5
+    {206, 160, {NONE, NONE, NONE, NONE}, {{103, 80}, NONE}},  // slot 6
+    {390, 480, {NONE, NONE, NONE, NONE}, {{195, 384}, NONE}},  // slot 7
+    {64, 64, {NONE, NONE, NONE, NONE}, {{32, 38}, NONE}},  // slot 8
+    {540, 200, {{0, 0}, {539, 0}, {0, 199}, {539, 199}}, {{75, 85}, NONE}},  // slot 9
+    {160, 160, {{0, 0}, {159, 0}, {0, 159}, {159, 159}}, {{74, 88}, NONE}},  // slot 10
+    {24, 24, {{0, 0}, {23, 0}, {0, 23}, {23, 23}}, {{12, 15}, NONE}},  // slot 11
 };
-
-const char *SAMPLES[5] = {"vorsenna.wav", "valahdys.wav", "tajuu.wav", "soikkeli.wav",
-                          "lepikko.wav"};
 
 Uint32 pixel(SDL_Surface *s, int x, int y)
 {
@@ -90,7 +91,7 @@ protected:
     // Loads like the demo does: the file, then a copy in the display format.
     SDL_Surface *load(int slot)
     {
-        SDL_Surface *raw = IMG_Load(media(PICTURES[slot].file).c_str());
+        SDL_Surface *raw = IMG_Load(media(picture_catalogue[slot].file).c_str());
         if (!raw)
             return nullptr;
         SDL_Surface *converted = SDL_DisplayFormat(raw);
@@ -106,10 +107,11 @@ TEST_F(MediaPictures, EveryPictureLoadsAtTheSizeItsSceneExpects)
 {
     for (int i = 0; i < 12; i++) {
         SDL_Surface *s = load(i);
-        ASSERT_NE(s, nullptr) << PICTURES[i].file << ": " << IMG_GetError();
-        EXPECT_EQ(s->w, PICTURES[i].w) << PICTURES[i].file;
-        EXPECT_EQ(s->h, PICTURES[i].h) << PICTURES[i].file;
-        EXPECT_EQ(s->format->BytesPerPixel, 4) << PICTURES[i].file;
+        const char *file = picture_catalogue[i].file;
+        ASSERT_NE(s, nullptr) << file << ": " << IMG_GetError();
+        EXPECT_EQ(s->w, PICTURES[i].w) << file;
+        EXPECT_EQ(s->h, PICTURES[i].h) << file;
+        EXPECT_EQ(s->format->BytesPerPixel, 4) << file;
     }
 }
 
@@ -117,20 +119,21 @@ TEST_F(MediaPictures, KeyedPicturesAreExactBlackAroundTheirSubject)
 {
     for (int i = 0; i < 12; i++) {
         const ExpectedPicture &want = PICTURES[i];
+        const char *file = picture_catalogue[i].file;
         SDL_Surface *s = load(i);
-        ASSERT_NE(s, nullptr) << want.file;
+        ASSERT_NE(s, nullptr) << file;
         ASSERT_EQ(SDL_LockSurface(s), 0);
         for (const Point &p : want.background) {
             if (p.x < 0)
                 continue;
             EXPECT_EQ(pixel(s, p.x, p.y), 0u)
-                << want.file << " background at " << p.x << "," << p.y;
+                << file << " background at " << p.x << "," << p.y;
         }
         for (const Point &p : want.subject) {
             if (p.x < 0)
                 continue;
             EXPECT_NE(pixel(s, p.x, p.y) & 0xffffff, 0u)
-                << want.file << " subject at " << p.x << "," << p.y;
+                << file << " subject at " << p.x << "," << p.y;
         }
         SDL_UnlockSurface(s);
     }
@@ -177,8 +180,9 @@ TEST_F(MediaPictures, StripTileJoinsSeamlesslyWithItself)
 TEST_F(MediaPictures, KeyedPicturesKeyOutAGoodShare)
 {
     // The keyed pictures stand on black: a good share of each must key out.
-    const int keyed[] = {2, 3, 5, 9, 10, 11};
-    for (int i : keyed) {
+    for (int i = 0; i < picture_count; i++) {
+        if (!picture_catalogue[i].keyed)
+            continue;
         SDL_Surface *s = load(i);
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(SDL_LockSurface(s), 0);
@@ -187,9 +191,27 @@ TEST_F(MediaPictures, KeyedPicturesKeyOutAGoodShare)
             for (int x = 0; x < s->w; x++)
                 black += pixel(s, x, y) == 0;
         SDL_UnlockSurface(s);
-        EXPECT_GT(black, long(s->w) * s->h / 4) << PICTURES[i].file;
-        EXPECT_LT(black, long(s->w) * s->h) << PICTURES[i].file;
+        EXPECT_GT(black, long(s->w) * s->h / 4) << picture_catalogue[i].file;
+        EXPECT_LT(black, long(s->w) * s->h) << picture_catalogue[i].file;
     }
+}
+
+// The check in front of SDL_image never turns away a picture the media
+// generator writes: the twelve, and the icons too.
+TEST(MediaCheck, EveryPictureTheGeneratorWritesPassesTheCheck)
+{
+    int checked = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(MEDIA_DIR)) {
+        std::string name = entry.path().filename().string();
+        for (PictureFormat format : {PictureFormat::gif, PictureFormat::jpeg, PictureFormat::png}) {
+            if (!name_fits_format(name.c_str(), format))
+                continue;
+            std::string reason;
+            EXPECT_TRUE(picture_file_fits(entry.path().c_str(), format, reason)) << name << ": " << reason;
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, picture_count);
 }
 
 class MediaSound : public ::testing::Test {
@@ -208,7 +230,7 @@ protected:
 
 TEST_F(MediaSound, MusicLoads)
 {
-    Mix_Music *music = Mix_LoadMUS(media("soikkelimetsa.mp3").c_str());
+    Mix_Music *music = Mix_LoadMUS(media(music_file).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     // decoded by SMPEG or, in Debian's build, by libmad
     Mix_MusicType type = Mix_GetMusicType(music);
@@ -218,7 +240,8 @@ TEST_F(MediaSound, MusicLoads)
 
 TEST_F(MediaSound, EverySampleLoadsAndIsShort)
 {
-    for (const char *name : SAMPLES) {
+    for (const SampleEntry &sample : sample_catalogue) {
+        const char *name = sample.file;
         Mix_Chunk *chunk = Mix_LoadWAV_RW(SDL_RWFromFile(media(name).c_str(), "rb"), 1);
         ASSERT_NE(chunk, nullptr) << name << ": " << Mix_GetError();
         // converted to the device format: 16-bit stereo, 4 bytes a frame

@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/catalogue.h"
 #include "runtime/globals.h"
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -38,16 +39,17 @@ protected:
     void TearDown() override { fake::reset_demo_state(); }
 
     // Runs the demo in a folder that holds 1x1 stand-ins for the twelve
-    // pictures and no sounds, so it runs silent; `with_pictures` false leaves
-    // the folder empty, as outside the media folder.
-    int run(bool with_pictures = true)
+    // pictures (or only for slot `only`) and no sounds, so it runs silent;
+    // `with_pictures` false leaves the folder empty, as outside the media
+    // folder.
+    int run(bool with_pictures = true, int only = -1)
     {
-        if (with_pictures) {
-            for (const std::string &name : ladattavat_kuvat) {
-                std::string kind = name.substr(name.rfind('.'));
-                std::filesystem::copy_file(std::string(SOURCE_DIR) + "/tests/fixtures/one_pixel" + kind,
-                                           folder.file(name));
-            }
+        for (int i = 0; with_pictures && i < picture_count; i++) {
+            const std::string name = picture_catalogue[i].file;
+            if (only < 0 || i == only)
+                std::filesystem::copy_file(
+                    std::string(SOURCE_DIR) + "/tests/fixtures/one_pixel" + name.substr(name.rfind('.')),
+                    folder.file(name));
         }
         InDir here(folder.path());
         fake::CaptureCout out;
@@ -91,8 +93,8 @@ TEST_F(MainLoop, StartsUpInOrderAndFlipsOnPassThreeThenEverySecondPass)
 }
 
 // The scenes draw over what the screen holds. A fresh screen's pixels are
-// whatever the allocator gave; the sanitizer build fills new memory with a
-// pattern, so there a screen left as it came is not black.
+// whatever SDL gives; the fake SDL gives a screen full of a pattern, so a
+// screen left as it came is not black.
 bool screen_was_black;
 
 void looking_scene()
@@ -109,6 +111,32 @@ TEST_F(MainLoop, TheFirstSceneFindsTheScreenBlack)
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(screen_was_black);
 }
+
+// One picture is enough to play, whichever slot it is: the demo goes
+// without the other eleven, one line each.
+class OnlyOnePicture : public MainLoop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OnlyOnePicture, IsEnoughToPlay)
+{
+    const int only = GetParam();
+    fake::escape_down = true;  // one pass is enough
+    EXPECT_EQ(run(true, only), 0);
+    EXPECT_EQ(output, "eimetsaa\n");
+    EXPECT_EQ(flips_seen.size(), 1u) << "the first scene ran";
+    std::string folder_name = std::filesystem::canonical(folder.path()).string();
+    std::string expected;
+    for (int i = 0; i < picture_count; i++) {
+        if (i != only)
+            expected += std::string("demo: cannot load the picture ") + picture_catalogue[i].file + " from " +
+                        folder_name + ": Couldn't open " + picture_catalogue[i].file + "\n";
+    }
+    EXPECT_EQ(errors, expected);
+    for (int i = 0; i < picture_count; i++)
+        EXPECT_EQ(kuvat[i] != nullptr, i == only) << "slot " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, OnlyOnePicture, ::testing::Range(0, picture_count),
+                         [](const ::testing::TestParamInfo<int> &slot) { return "slot" + std::to_string(slot.param); });
 
 TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)
 {

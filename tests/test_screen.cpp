@@ -5,7 +5,7 @@
 
 #include "effects/effects.h"
 #include "runtime/globals.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "effects/effects.h"
 #include "runtime/globals.h"
 #include "scenes/scenes.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 namespace {
 

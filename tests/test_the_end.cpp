@@ -7,7 +7,7 @@
 
 #include "runtime/globals.h"
 #include "scenes/scenes.h"
-#include "support/fake_sdl.h"
+#include "support/helpers.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|web|test] packages only (default: test, which is everything)
+#   tools/setup.sh install [play|web|test|fuzz] packages only (default: test, which is everything
+#                                           but fuzz, the fuzzer's compiler for tests/fuzz/fuzz.sh)
 #   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR
 #   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
@@ -59,6 +60,21 @@ TEST_PACKAGES=(
   desktop-file-utils
   # the web page's browser tests
   chromium
+  firefox-esr
+  # WebKitGTK's WebDriver and its MiniBrowser, which the tests run under Xvfb
+  webkit2gtk-driver
+)
+
+# The fuzzer of the loading path (tests/fuzz/fuzz.sh), outside the test
+# suite: clang with libFuzzer and the sanitizers.
+FUZZ_PACKAGES=(
+  clang-14
+  libclang-rt-14-dev
+  pkg-config
+  libsdl1.2-compat-dev
+  libsdl-image1.2-dev
+  libsdl-mixer1.2-dev
+  python3
 )
 
 install_packages() {
@@ -92,7 +108,8 @@ case "${1:-}" in
       play) install_packages "${PLAY_PACKAGES[@]}" ;;
       web) install_packages "${WEB_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play, web or test)" >&2; exit 2 ;;
+      fuzz) install_packages "${FUZZ_PACKAGES[@]}" ;;
+      *) echo "setup: no package set '$2' (play, web, test or fuzz)" >&2; exit 2 ;;
     esac
     ;;
   play)
@@ -111,7 +128,7 @@ case "${1:-}" in
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|web|test] | play DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|web|test|fuzz] | play DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac

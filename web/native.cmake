@@ -5,7 +5,8 @@ find_package(ZLIB REQUIRED)
 set(WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(websdl_native STATIC
-  ${WEB_DIR}/sdl/core.cpp ${WEB_DIR}/sdl/video.cpp ${WEB_DIR}/sdl/image.cpp ${WEB_DIR}/sdl/mixer.cpp
+  ${WEB_DIR}/sdl/core.cpp ${WEB_DIR}/sdl/init.cpp ${WEB_DIR}/sdl/video.cpp ${WEB_DIR}/sdl/image.cpp
+  ${WEB_DIR}/sdl/mixer.cpp
   ${WEB_DIR}/test/native/platform_native.cpp ${WEB_DIR}/test/native/cases_web.cpp)
 # Our own SDL headers, never the real ones.
 target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB_DIR}/sdl ${WEB_DIR}/test/native)
@@ -14,19 +15,23 @@ target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
 target_link_libraries(websdl_native PRIVATE mixing)
 
 add_executable(web_sdl_tests
-  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp)
-target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare)
+  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp
+  ${CMAKE_SOURCE_DIR}/src/runtime/picture.cpp)
+target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(web_sdl_tests PRIVATE websdl_native PkgConfig::SDL ZLIB::ZLIB GTest::gtest GTest::gtest_main)
 target_compile_definitions(web_sdl_tests PRIVATE MEDIA_DIR="${DEMO_MEDIA_DIR}")
 gtest_discover_tests(web_sdl_tests
   PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" LABELS web-native
   DISCOVERY_TIMEOUT 60)
 
-# The page itself in headless Chromium (not under the sanitizers: nothing
+# The page in three browser engines (not under the sanitizers: nothing
 # native runs there). web.sh builds the site into build-web/site; npm puts
-# the browser driver into web/test/node_modules.
+# the browser driver into web/test/node_modules. Each engine's run on the
+# real clock prints the flips per second and the sound latency it saw, as
+# measurements, without judging them.
 if(NOT DEMO_SANITIZE)
   set(WEB_SITE ${CMAKE_SOURCE_DIR}/build-web/site)
+  set(WEB_CHECK /usr/bin/python3 ${WEB_DIR}/test/check_web.py)
   add_test(NAME web_site_builds COMMAND bash ${CMAKE_SOURCE_DIR}/web.sh --build-only)
   set_tests_properties(web_site_builds PROPERTIES FIXTURES_SETUP web_site LABELS web TIMEOUT 1200)
   add_test(NAME web_browser_driver_installs
@@ -34,26 +39,33 @@ if(NOT DEMO_SANITIZE)
     WORKING_DIRECTORY ${WEB_DIR}/test)
   set_tests_properties(web_browser_driver_installs PROPERTIES FIXTURES_SETUP web_driver LABELS web TIMEOUT 600)
 
-  # Real time: the whole run after a click; it prints the flips per second
-  # and the sound latency it saw, as measurements, without judging them.
-  add_test(NAME web_page_plays_in_real_time
-    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-real real)
-  set_tests_properties(web_page_plays_in_real_time PROPERTIES
-    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
-  add_test(NAME web_escape_ends_the_run
-    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-escape escape)
-  set_tests_properties(web_escape_ends_the_run PROPERTIES
-    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
-  add_test(NAME web_page_says_what_is_missing
-    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-missing missing)
-  set_tests_properties(web_page_says_what_is_missing PROPERTIES
-    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 120)
+  set(WEB_CAPTURE ${CMAKE_CURRENT_BINARY_DIR}/web-capture)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
-    add_test(NAME web_frames_match_native_capture
-      COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_web.py ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-frames
-              frames $<TARGET_FILE:capture> ${DEMO_MEDIA_DIR})
-    set_tests_properties(web_frames_match_native_capture PROPERTIES
-      FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
+    # The native run's frames, one hash per flip, and its timeline: what the
+    # page's frames are held against.
+    file(MAKE_DIRECTORY ${WEB_CAPTURE})
+    add_test(NAME web_native_flip_hashes
+      COMMAND $<TARGET_FILE:capture> --media ${DEMO_MEDIA_DIR} --flip-hashes ${WEB_CAPTURE}/flips.txt
+              --timeline ${WEB_CAPTURE}/timeline.txt)
+    set_tests_properties(web_native_flip_hashes PROPERTIES FIXTURES_SETUP web_native LABELS web TIMEOUT 300)
   endif()
+
+  foreach(engine chromium firefox webkit)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/web-${engine})
+    add_test(NAME web_${engine}_plays_in_real_time COMMAND ${WEB_CHECK} ${engine} real ${WEB_SITE} ${work}/real)
+    add_test(NAME web_${engine}_escape_stops_the_run COMMAND ${WEB_CHECK} ${engine} escape ${WEB_SITE} ${work}/escape)
+    add_test(NAME web_${engine}_says_what_is_missing COMMAND ${WEB_CHECK} ${engine} missing ${WEB_SITE} ${work}/missing)
+    set_tests_properties(web_${engine}_plays_in_real_time web_${engine}_escape_stops_the_run
+      web_${engine}_says_what_is_missing PROPERTIES FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
+      add_test(NAME web_${engine}_frames_match_native_capture
+        COMMAND ${WEB_CHECK} ${engine} frames ${WEB_SITE} ${work}/frames ${WEB_CAPTURE}/flips.txt ${WEB_CAPTURE}/timeline.txt)
+      set_tests_properties(web_${engine}_frames_match_native_capture PROPERTIES
+        FIXTURES_REQUIRED "web_site;web_driver;web_native" LABELS web TIMEOUT 420)
+    endif()
+  endforeach()
+  add_test(NAME web_phone_taps_fits_and_keeps_pace COMMAND ${WEB_CHECK} phone phone ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
+  set_tests_properties(web_phone_taps_fits_and_keeps_pace PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 420)
 endif()
 

@@ -10,14 +10,10 @@
 
 #include <SDL_image.h>
 
+#include "catalogue.h"
 #include "globals.h"
+#include "picture.h"
 #include "runtime.h"
-
-// Slots whose black pixels let the screen show through.
-static bool avainnettu(int slot)
-{
-    return slot == 2 || slot == 3 || slot == 5 || slot == 9 || slot == 10 || slot == 11;
-}
 
 // The folder the pictures are looked for in, as an absolute path.
 static std::string tyokansio()
@@ -33,41 +29,30 @@ void lataas_kuvat()
 {
     // Each picture that did not load, with the reason, in slot order.
     std::vector<std::pair<std::string, std::string>> puuttuvat;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < picture_count; i++) {
         kuvat[i] = NULL;
+        const PictureEntry &kuva = picture_catalogue[i];
         const char *nimi = ladattavat_kuvat[i].c_str();
-        // A picture that is missing, unreadable or empty leaves its slot
-        // empty; the scenes skip whatever needs it.
+        // A picture that is missing, unreadable, empty or not what the demo's
+        // pictures can be leaves its slot empty; the scenes skip whatever
+        // needs it.
+        std::string syy;
+        if (!picture_file_fits(nimi, kuva.format, syy)) {
+            puuttuvat.emplace_back(nimi, syy);
+            continue;
+        }
         SDL_Surface *ladattu = IMG_Load(nimi);
         if (ladattu == NULL) {
             puuttuvat.emplace_back(nimi, IMG_GetError());
             continue;
         }
-        SDL_Surface *muunnettu = NULL;
-        std::string syy = "it has no pixels";
-        if (ladattu->w > 0 && ladattu->h > 0) {
-            muunnettu = SDL_DisplayFormat(ladattu);
-            if (muunnettu == NULL)
-                syy = std::string("it cannot be converted to the display's format: ") + SDL_GetError();
-        }
-        SDL_FreeSurface(ladattu);
-        if (muunnettu != NULL && muunnettu->format->BytesPerPixel != 4) {
-            // The scenes write pixel words directly: only 32-bit copies do.
-            SDL_FreeSurface(muunnettu);
-            muunnettu = NULL;
-            syy = "it does not convert to 32 bits per pixel";
-        }
-        if (muunnettu == NULL) {
+        kuvat[i] = display_copy(ladattu, kuva.keyed, syy);
+        if (kuvat[i] == NULL)
             puuttuvat.emplace_back(nimi, syy);
-            continue;
-        }
-        kuvat[i] = muunnettu;
-        if (avainnettu(i))
-            SDL_SetColorKey(kuvat[i], SDL_SRCCOLORKEY, SDL_MapRGB(kuvat[i]->format, 0, 0, 0));
     }
 
     std::string kansio = tyokansio();
-    if (puuttuvat.size() == 12) {
+    if ((int)puuttuvat.size() == picture_count) {
         // Not one picture: this is not the media folder. One line says so,
         // with the first picture's reason, rather than twelve.
         std::fprintf(stderr,
@@ -99,10 +84,17 @@ static bool alkaa_kuin_mp3(const char *nimi)
     return id3 || kehys;
 }
 
+Mix_Chunk *&sample_chunk(int i)
+{
+    // The catalogue's order.
+    static Mix_Chunk **const globals[sample_count] = {&vorsenna, &valahdys, &tajuu, &soikkeli, &lepikko};
+    return *globals[i];
+}
+
 void lataas_musat()
 {
-    metsa = Mix_LoadMUS("soikkelimetsa.mp3");
-    if (metsa != NULL && !alkaa_kuin_mp3("soikkelimetsa.mp3")) {
+    metsa = Mix_LoadMUS(music_file);
+    if (metsa != NULL && !alkaa_kuin_mp3(music_file)) {
         Mix_FreeMusic(metsa);
         metsa = NULL;
     }
@@ -111,16 +103,13 @@ void lataas_musat()
     else
         std::cout << "eimetsaa\n";
 
-    vorsenna = Mix_LoadWAV_RW(SDL_RWFromFile("vorsenna.wav", "rb"), 1);
-    valahdys = Mix_LoadWAV_RW(SDL_RWFromFile("valahdys.wav", "rb"), 1);
-    tajuu = Mix_LoadWAV_RW(SDL_RWFromFile("tajuu.wav", "rb"), 1);
-    soikkeli = Mix_LoadWAV_RW(SDL_RWFromFile("soikkeli.wav", "rb"), 1);
-    lepikko = Mix_LoadWAV_RW(SDL_RWFromFile("lepikko.wav", "rb"), 1);
+    for (int i = 0; i < sample_count; i++)
+        sample_chunk(i) = Mix_LoadWAV_RW(SDL_RWFromFile(sample_catalogue[i].file, "rb"), 1);
 }
 
 void release_pics()
 {
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < picture_count; i++) {
         if (kuvat[i] != NULL)
             SDL_FreeSurface(kuvat[i]);
     }

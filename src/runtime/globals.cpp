@@ -1,5 +1,7 @@
 #include "globals.h"
 
+#include "catalogue.h"
+
 #include "scenes/scenes.h"
 
 int offsetx;
@@ -7,10 +9,11 @@ int offsety;
 int paskanakki;
 SDL_Surface *kuvat[12];
 std::string ladattavat_kuvat[12] = {
-    "lumovalogo.gif", "lumova1.gif", "mystikko.gif",    "blaa.gif",
-    "vors3.jpg",      "lumova2.jpg", "metsa.jpg",       "lepikkorapu.jpg",
-    "lumova3.jpg",    "the_end.jpg", "lumova.jpg",      "blood.png",
+    picture_catalogue[0].file, picture_catalogue[1].file, picture_catalogue[2].file,  picture_catalogue[3].file,
+    picture_catalogue[4].file, picture_catalogue[5].file, picture_catalogue[6].file,  picture_catalogue[7].file,
+    picture_catalogue[8].file, picture_catalogue[9].file, picture_catalogue[10].file, picture_catalogue[11].file,
 };
+static_assert(picture_count == 12, "one file name for each picture slot");
 Mix_Music *metsa;
 Mix_Chunk *vorsenna;
 Mix_Chunk *valahdys;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 // The whole life of the demo: start-up, the main loop, shut-down. Returns the
 // process exit status: 0 after a normal run; 1, with one line on standard
@@ -23,6 +24,8 @@ void lataas_kuvat();
 void lataas_musat();
 // Frees the loaded pictures.
 void release_pics();
+// The global that sample i of the catalogue loads into (vorsenna for 0, ...).
+Mix_Chunk *&sample_chunk(int i);
 
 // The scene clock: a fresh tick reading minus temp3, unsigned.
 Uint32 kello();

@@ -1,13 +1,9 @@
 #include "support/fake_sdl.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <iostream>
-#include <sstream>
 
-#include <gtest/gtest.h>
-
+#include "runtime/catalogue.h"
 #include "runtime/globals.h"
 #include "scenes/scenes.h"
 
@@ -77,15 +73,10 @@ void reset()
 
 void reset_demo_state()
 {
-    static const std::string names[12] = {
-        "lumovalogo.gif", "lumova1.gif", "mystikko.gif",    "blaa.gif",
-        "vors3.jpg",      "lumova2.jpg", "metsa.jpg",       "lepikkorapu.jpg",
-        "lumova3.jpg",    "the_end.jpg", "lumova.jpg",      "blood.png",
-    };
     offsetx = offsety = paskanakki = 0;
     for (int i = 0; i < 12; i++) {
         kuvat[i] = NULL;
-        ladattavat_kuvat[i] = names[i];
+        ladattavat_kuvat[i] = picture_catalogue[i].file;
     }
     metsa = NULL;
     vorsenna = valahdys = tajuu = soikkeli = lepikko = NULL;
@@ -104,32 +95,12 @@ void reset_demo_state()
         skenet[i] = table[i];
 }
 
-struct CaptureCout::Impl {
-    std::ostringstream out;
-    std::streambuf *old;
-};
-
-CaptureCout::CaptureCout() : impl_(new Impl)
-{
-    impl_->old = std::cout.rdbuf(impl_->out.rdbuf());
-}
-
-CaptureCout::~CaptureCout()
-{
-    std::cout.rdbuf(impl_->old);
-    delete impl_;
-}
-
-std::string CaptureCout::text() const
-{
-    return impl_->out.str();
-}
-
 }  // namespace fake
 
 extern "C" {
 
 int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
+SDL_Surface *__real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
 int __real_SDL_ShowCursor(int toggle);
 
 Uint32 __wrap_SDL_GetTicks(void)
@@ -217,6 +188,14 @@ int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksi
     return __real_Mix_OpenAudio(frequency, format, channels, chunksize);
 }
 
+SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    SDL_Surface *s = __real_SDL_SetVideoMode(width, height, bpp, flags);
+    if (s != NULL)
+        SDL_FillRect(s, NULL, fake::dirty_screen_word);
+    return s;
+}
+
 int __wrap_SDL_ShowCursor(int toggle)
 {
     fake::cursor_calls.push_back(toggle);
@@ -225,129 +204,3 @@ int __wrap_SDL_ShowCursor(int toggle)
 
 }  // extern "C"
 
-HeadlessScreen::HeadlessScreen()
-{
-    SDL_Init(SDL_INIT_VIDEO);
-    screen = SDL_SetVideoMode(640, 480, 32, 0);
-    if (screen == NULL)
-        ADD_FAILURE() << "no headless video mode: " << SDL_GetError();
-    else
-        SDL_FillRect(screen, NULL, 0);
-}
-
-HeadlessScreen::~HeadlessScreen()
-{
-    SDL_Quit();
-    screen = NULL;
-}
-
-void DrawingTest::SetUp()
-{
-    fake::reset();
-    fake::reset_demo_state();
-    display = new HeadlessScreen;
-}
-
-void DrawingTest::TearDown()
-{
-    delete display;
-    fake::reset_demo_state();
-}
-
-SDL_Surface *make_picture(int w, int h, Uint32 fill)
-{
-    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xff0000, 0xff00, 0xff, 0);
-    if (s != NULL)
-        SDL_FillRect(s, NULL, fill);
-    return s;
-}
-
-Uint32 pixel(SDL_Surface *s, int x, int y)
-{
-    return *(Uint32 *)((Uint8 *)s->pixels + y * s->pitch + 4 * x);
-}
-
-void set_pixel(SDL_Surface *s, int x, int y, Uint32 value)
-{
-    *(Uint32 *)((Uint8 *)s->pixels + y * s->pitch + 4 * x) = value;
-}
-
-Uint32 tagged_word(int tag, int x, int y)
-{
-    return (Uint32)(tag << 20 | x << 10 | y);
-}
-
-SDL_Surface *tagged_picture(int tag, int w, int h)
-{
-    SDL_Surface *s = make_picture(w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            set_pixel(s, x, y, tagged_word(tag, x, y));
-    return s;
-}
-
-std::vector<Uint32> screen_words()
-{
-    std::vector<Uint32> words(640 * 480);
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            words[y * 640 + x] = pixel(screen, x, y);
-    return words;
-}
-
-// The tests run headless: dummy video and audio unless the caller says otherwise.
-int main(int argc, char **argv)
-{
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    fake::reset();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-TempDir::TempDir()
-{
-    char name[] = "/tmp/demo-test-XXXXXX";
-    const char *made = mkdtemp(name);
-    if (made == NULL)
-        ADD_FAILURE() << "mkdtemp failed";
-    path_ = made ? made : "/tmp";
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    if (path_ != "/tmp")
-        std::filesystem::remove_all(path_, ignored);
-}
-
-InDir::InDir(const std::string &dir)
-{
-    old_ = std::filesystem::current_path().string();
-    if (chdir(dir.c_str()) != 0)
-        ADD_FAILURE() << "cannot enter " << dir;
-}
-
-InDir::~InDir()
-{
-    if (chdir(old_.c_str()) != 0)
-        ADD_FAILURE() << "cannot return to " << old_;
-}
-
-void write_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}

@@ -5,6 +5,8 @@ usage: check_capture.py CAPTURE WORKDIR MEDIA
 
 - Two captures with the same options write the same PNGs, byte for byte, and
   as many as the length and the rate give.
+- The hash of each flip (--flip-hashes) is that of the picture it showed: the
+  frame at a time holds the picture of the last flip at or before it.
 - A capture of chosen frames, made alongside the video, gives the very same
   pictures as the full set.
 - The video is H.264 at the rate asked, 31.5 s long within a frame, with an
@@ -16,9 +18,11 @@ usage: check_capture.py CAPTURE WORKDIR MEDIA
   6 dB above the music in the same stretch).
 """
 
+import bisect
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -66,6 +70,14 @@ def read_timeline(path):
             else:
                 timeline[key] = words[1:]
     return timeline
+
+
+def fnv1a64(data):
+    """FNV-1a, 64 bits, as --flip-hashes computes it."""
+    h = 0xcbf29ce484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
 
 
 def digests(folder):
@@ -129,7 +141,8 @@ def main():
 
     # --- the same options twice: the same frames ---
     run_capture(capture, media, "--frames", path("a"), "--timeline", path("a.txt"))
-    run_capture(capture, media, "--frames", path("b"), "--timeline", path("b.txt"))
+    run_capture(capture, media, "--frames", path("b"), "--timeline", path("b.txt"),
+                "--flip-hashes", path("b.flips"))
     a, b = digests(path("a")), digests(path("b"))
     count = round(LENGTH * FPS)
     check(len(a) == count, f"{len(a)} frames for {LENGTH} s at {FPS} fps (expected {count})")
@@ -146,6 +159,22 @@ def main():
         check(last.getbbox() is not None, "the last frame shows the end scene")
     timeline = read_timeline(path("a.txt"))
     check(int(timeline["frames"][0]) == count, "the timeline counts the same frames")
+
+    # --- a hash per flip ---
+    with open(path("b.flips"), encoding="utf-8") as f:
+        flips = [line.split() for line in f]
+    check(len(flips) == int(timeline["flips"][0]), f"a hash for each of the {len(flips)} flips")
+    check(all(len(w) == 3 and w[0] == str(i + 1) and re.fullmatch(r"\d+\.\d{3}", w[1])
+              and re.fullmatch("[0-9a-f]{16}", w[2]) for i, w in enumerate(flips)),
+          "each line: the flip's number from 1, its time, 16 hex digits")
+    flip_ms = [float(w[1]) for w in flips]
+    check(flip_ms == sorted(flip_ms), "the flips in the order of their times")
+    for index in [31, 120, 400, 750, 1000, 1300, 1700, count - 1]:
+        shown = bisect.bisect_right(flip_ms, index * 1000 / FPS) - 1
+        with Image.open(os.path.join(path("a"), f"frame_{index:05d}.png")) as frame:
+            digest = f"{fnv1a64(frame.convert('RGB').tobytes()):016x}"
+        check(shown >= 0 and flips[shown][2] == digest,
+              f"frame {index}: its hash {digest} is flip {shown + 1}'s, the last at or before its time")
 
     # --- the video, with chosen stills taken in the same run ---
     chosen = ["0.25", "2.0", "12.5", "30.0", "0:1.35", "4:1.6", "7:0.7"]

@@ -107,7 +107,7 @@ def main():
     in_a_file = os.path.join(work, "file")
 
     file_outputs = [("--video", "v.mp4"), ("--soundtrack", "s.wav"), ("--timeline", "t.txt"),
-                    ("--contact-sheet", "c.png")]
+                    ("--contact-sheet", "c.png"), ("--flip-hashes", "f.txt")]
     in_folder = "give a file in an existing folder that you can write to"
     for option, name in file_outputs:
         refused(capture, media, work, [option, os.path.join(missing, name)], in_folder)

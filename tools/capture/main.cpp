@@ -101,7 +101,7 @@ struct AtItem {
 
 struct Options {
     capture::Settings settings;
-    std::string video, frames, contact_sheet, soundtrack, timeline;
+    std::string video, frames, contact_sheet, soundtrack, timeline, flip_hashes;
     std::string media = CAPTURE_MEDIA_DIR;
     std::vector<AtItem> at;
     int png_level = 6;
@@ -296,7 +296,7 @@ Options parse(int argc, char **argv)
         }
         bool known = arg == "--video" || arg == "--frames" || arg == "--contact-sheet" || arg == "--soundtrack" ||
                      arg == "--timeline" || arg == "--media" || arg == "--at" || arg == "--fps" ||
-                     arg == "--pass-ms" || arg == "--flip-ms" || arg == "--png-level";
+                     arg == "--pass-ms" || arg == "--flip-ms" || arg == "--png-level" || arg == "--flip-hashes";
         if (!known)
             usage_error("unknown option '" + arg + "' (capture --help lists the options)");
         if (i + 1 >= argc)
@@ -307,6 +307,7 @@ Options parse(int argc, char **argv)
         else if (arg == "--contact-sheet") o.contact_sheet = value;
         else if (arg == "--soundtrack") o.soundtrack = value;
         else if (arg == "--timeline") o.timeline = value;
+        else if (arg == "--flip-hashes") o.flip_hashes = value;
         else if (arg == "--media") o.media = value;
         else if (arg == "--at") {
             for (const std::string &item : split(value, ','))
@@ -330,15 +331,16 @@ Options parse(int argc, char **argv)
         }
     }
     if (o.video.empty() && o.frames.empty() && o.contact_sheet.empty() && o.soundtrack.empty() &&
-        o.timeline.empty())
+        o.timeline.empty() && o.flip_hashes.empty())
         usage_error("nothing to write: give at least one of --video, --frames, --contact-sheet, --soundtrack, "
-                    "--timeline");
+                    "--timeline, --flip-hashes");
     for (const std::string &item : at_items)
         o.at.push_back(read_at_item(item, o.settings.length_us));
     if (!o.at.empty() && o.frames.empty())
         usage_error("--at chooses which frames --frames writes; give --frames DIR too");
     // The demo runs in the media folder: paths given here are from where we are.
-    for (std::string *path : {&o.video, &o.frames, &o.contact_sheet, &o.soundtrack, &o.timeline, &o.media}) {
+    for (std::string *path :
+         {&o.video, &o.frames, &o.contact_sheet, &o.soundtrack, &o.timeline, &o.flip_hashes, &o.media}) {
         if (!path->empty())
             *path = fs::absolute(*path).lexically_normal().string();
     }
@@ -400,7 +402,7 @@ void check_destinations(const Options &o)
                     "and sounds");
     std::vector<std::pair<std::string, std::string>> outputs = {
         {"--video", o.video}, {"--contact-sheet", o.contact_sheet}, {"--soundtrack", o.soundtrack},
-        {"--timeline", o.timeline}, {"--frames", o.frames}};
+        {"--timeline", o.timeline}, {"--flip-hashes", o.flip_hashes}, {"--frames", o.frames}};
     for (const auto &[option, path] : outputs) {
         if (path.empty())
             continue;
@@ -683,6 +685,7 @@ int main(int argc, char **argv)
             it->second->image = *image;
     });
     capture::current = &session;
+    session.record_flips(!options.flip_hashes.empty());
 
     // Every frame is a picture for the video and for a full set of PNGs;
     // otherwise only the chosen ones are.
@@ -801,6 +804,19 @@ int main(int argc, char **argv)
         out << "flips " << session.flips() << "\n";
         out << "passes " << session.passes() << "\n";
         out << "end " << ms_text(ended_us) << "\n";
+        out.close();
+        if (!out)
+            fail("cannot write " + path);
+    }
+
+    if (!options.flip_hashes.empty()) {
+        std::string path = pending(options.flip_hashes);
+        std::ofstream out(path);
+        char hash[17];
+        for (const capture::FlipRecord &flip : session.flip_records()) {
+            std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)flip.hash);
+            out << flip.number << " " << ms_text(flip.at_us) << " " << hash << "\n";
+        }
         out.close();
         if (!out)
             fail("cannot write " + path);

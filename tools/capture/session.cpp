@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/catalogue.h"
 #include "runtime/globals.h"
+#include "runtime/runtime.h"
 
 namespace capture {
 
@@ -15,15 +17,29 @@ namespace {
 // The demo's name for a sample, found by the global that holds it.
 std::string sample_name(const Mix_Chunk *chunk)
 {
-    if (chunk == vorsenna) return "vorsenna";
-    if (chunk == valahdys) return "valahdys";
-    if (chunk == tajuu) return "tajuu";
-    if (chunk == soikkeli) return "soikkeli";
-    if (chunk == lepikko) return "lepikko";
+    for (int i = 0; i < sample_count; i++) {
+        if (chunk == sample_chunk(i))
+            return sample_catalogue[i].name;
+    }
     return "sample";
 }
 
 }  // namespace
+
+std::uint64_t frame_hash(const std::vector<std::uint32_t> &words, const SDL_PixelFormat &f)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::uint32_t word : words) {
+        const std::uint8_t bytes[3] = {(std::uint8_t)((word & f.Rmask) >> f.Rshift),
+                                       (std::uint8_t)((word & f.Gmask) >> f.Gshift),
+                                       (std::uint8_t)((word & f.Bmask) >> f.Bshift)};
+        for (std::uint8_t byte : bytes) {
+            hash ^= byte;
+            hash *= 0x100000001b3ULL;
+        }
+    }
+    return hash;
+}
 
 Session::Session(Settings settings, FrameSink sink)
     : settings_(settings), sink_(std::move(sink))
@@ -159,6 +175,8 @@ void Session::flip(SDL_Surface *surface)
             SDL_UnlockSurface(surface);
         shown_converted_ = false;
     }
+    if (record_flips_)
+        flip_records_.push_back({flips_, now_us_, frame_hash(shown_, shown_format_)});
     now_us_ += settings_.flip_us;
 }
 

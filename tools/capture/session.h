@@ -66,6 +66,18 @@ struct AudioDevice {
     int chunksize = 0;       // sample frames per mixing buffer
 };
 
+// One flip the demo made: when, and a hash of the picture it showed.
+struct FlipRecord {
+    long number;             // from 1
+    std::uint64_t at_us;     // virtual time of the flip
+    std::uint64_t hash;      // frame_hash() of the picture
+};
+
+// FNV-1a, 64 bits, over the R, G and B bytes of every pixel, rows top to
+// bottom, each left to right: the picture's colour, whatever its format
+// keeps in the fourth byte.
+std::uint64_t frame_hash(const std::vector<std::uint32_t> &words, const SDL_PixelFormat &format);
+
 // When each scene slot started, by its clock base.
 struct SceneStart {
     int slot;
@@ -93,6 +105,8 @@ public:
     // A frame at a time into a scene, resolved when the scene starts; the
     // callback gets the frame index (or -1 if the scene never started).
     void want_scene_frame(int slot, std::uint64_t offset_us, std::function<void(int)> resolved);
+    // Keep a FlipRecord of every flip.
+    void record_flips(bool on) { record_flips_ = on; }
 
     // --- what the demo's calls report (seam.cpp) ---
     Uint32 ticks() const { return (Uint32)(now_us_ / 1000); }
@@ -115,6 +129,7 @@ public:
     const MusicStart &music() const { return music_; }
     const std::vector<SampleStart> &samples() const { return samples_; }
     const std::vector<SceneStart> &scenes() const { return scenes_; }
+    const std::vector<FlipRecord> &flip_records() const { return flip_records_; }
 
 private:
     void note_scene();
@@ -148,6 +163,9 @@ private:
         int index;
     };
     std::vector<SceneRequest> scene_requests_;
+
+    bool record_flips_ = false;
+    std::vector<FlipRecord> flip_records_;
 
     bool started_ = false;   // start-up over: the main loop runs
     int last_slot_ = -1;

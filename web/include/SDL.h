@@ -138,19 +138,14 @@ typedef union SDL_Event {
 // Files as read streams.
 typedef struct SDL_RWops SDL_RWops;
 struct SDL_RWops {
-    int (*seek)(SDL_RWops *context, int offset, int whence);
     int (*read)(SDL_RWops *context, void *ptr, int size, int maxnum);
-    int (*write)(SDL_RWops *context, const void *ptr, int size, int num);
     int (*close)(SDL_RWops *context);
     Uint32 type;
     void *file;        // the stdio stream
     char name[64];     // the file's name as opened, for the page's sound log
 };
 
-#define SDL_RWseek(ctx, offset, whence) (ctx)->seek(ctx, offset, whence)
-#define SDL_RWtell(ctx) (ctx)->seek(ctx, 0, 1)
 #define SDL_RWread(ctx, ptr, size, n) (ctx)->read(ctx, ptr, size, n)
-#define SDL_RWwrite(ctx, ptr, size, n) (ctx)->write(ctx, ptr, size, n)
 #define SDL_RWclose(ctx) (ctx)->close(ctx)
 
 // Audio formats, for Mix_OpenAudio.
@@ -164,10 +159,8 @@ int SDL_Init(Uint32 flags);
 void SDL_Quit(void);
 char *SDL_GetError(void);
 void SDL_SetError(const char *fmt, ...);
-void SDL_ClearError(void);
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
-SDL_Surface *SDL_GetVideoSurface(void);
 char *SDL_VideoDriverName(char *namebuf, int maxlen);
 int SDL_Flip(SDL_Surface *screen);
 int SDL_ShowCursor(int toggle);
@@ -188,10 +181,8 @@ Uint32 SDL_GetTicks(void);
 void SDL_Delay(Uint32 ms);
 
 int SDL_PollEvent(SDL_Event *event);
-void SDL_PumpEvents(void);
 Uint8 *SDL_GetKeyState(int *numkeys);
 
 SDL_RWops *SDL_RWFromFile(const char *file, const char *mode);
-void SDL_FreeRW(SDL_RWops *area);
 
 WEBSDL_END

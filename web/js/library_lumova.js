@@ -1,5 +1,5 @@
 // The web SDL's window on the page. Each function hands over to the page's
-// host object (Module.host, set up by web/page/lumova.js), which owns the
+// host object (Module.host, set up by web/page/lumova-player.js), which owns the
 // canvas, the clock, the sound and the log; here only memory is turned into
 // views and strings.
 mergeInto(LibraryManager.library, {
@@ -21,6 +21,10 @@ mergeInto(LibraryManager.library, {
 
   lumova_present: function (rgba, w, h, nowUs) {
     Module.host.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, nowUs);
+  },
+
+  lumova_video_close: function () {
+    Module.host.videoClose();
   },
 
   lumova_cursor: function (show) {
@@ -49,10 +53,6 @@ mergeInto(LibraryManager.library, {
 
   lumova_music_volume: function (volume) {
     Module.host.musicVolume(volume);
-  },
-
-  lumova_music_halt: function () {
-    Module.host.musicHalt();
   },
 
   // The sample's bytes are copied: the page's audio thread keeps its own.

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "runtime/catalogue.h"
+
 namespace webprep {
 
 // A picture as IMG_Load and SDL_DisplayFormat give it natively; needs the
-// video mode set. False, with the reason, when it does not load.
-bool prepare_picture(const std::string &path, std::vector<std::uint8_t> &out, std::string &error);
+// video mode set. The file must first pass the demo's own check for its
+// format, as in the demo, so that SDL_image never sees what could crash it.
+// False, with the reason, when it does not load.
+bool prepare_picture(const std::string &path, PictureFormat format, std::vector<std::uint8_t> &out,
+                     std::string &error);
 // A sample as Mix_LoadWAV_RW gives it in the open device's format; needs the
 // audio device open.
 bool prepare_sample(const std::string &path, std::vector<std::uint8_t> &out, std::string &error);

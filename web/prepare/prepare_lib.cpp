@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "../sdl/prepared.h"
+#include "runtime/picture.h"
 
 namespace webprep {
 
@@ -28,8 +29,11 @@ void put_bytes(std::vector<std::uint8_t> &out, const void *data, size_t size)
 
 }  // namespace
 
-bool prepare_picture(const std::string &path, std::vector<std::uint8_t> &out, std::string &error)
+bool prepare_picture(const std::string &path, PictureFormat format, std::vector<std::uint8_t> &out,
+                     std::string &error)
 {
+    if (!picture_file_fits(path.c_str(), format, error))
+        return false;
     SDL_Surface *loaded = IMG_Load(path.c_str());
     if (loaded == NULL) {
         error = IMG_GetError();

@@ -1,11 +1,10 @@
-// prepare: the demo's media folder as the web build's data archive. Pictures
-// are decoded by SDL_image and converted to the display's format, samples are
-// loaded by SDL_mixer in the demo's sound format, both exactly as the native
-// demo gets them; the music goes as it is (the page decodes it).
+// prepare: the demo's media folder as the web build's data archive. The
+// pictures of the demo's catalogue are checked and decoded by SDL_image and
+// converted to the display's format, its samples are loaded by SDL_mixer in
+// the demo's sound format, both exactly as the native demo gets them; the
+// music goes as it is (the page decodes it).
 //
 //   prepare MEDIA_DIR ARCHIVE
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,13 +26,6 @@ std::vector<std::uint8_t> read_whole(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool has_suffix(std::string name, const std::string &suffix)
-{
-    for (char &c : name)
-        c = (char)std::tolower((unsigned char)c);
-    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -58,38 +50,46 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<fs::path> files;
+    // The demo's own media, by the catalogue: the pictures, the samples, the
+    // music. A file that is not there is left out, as it is missing for the
+    // native demo too.
+    struct Wanted {
+        const char *name;
+        enum { picture, sample, music } kind;
+        PictureFormat format;
+    };
+    std::vector<Wanted> wanted;
+    for (const PictureEntry &p : picture_catalogue)
+        wanted.push_back({p.file, Wanted::picture, p.format});
+    for (const SampleEntry &s : sample_catalogue)
+        wanted.push_back({s.file, Wanted::sample, PictureFormat::gif});
+    wanted.push_back({music_file, Wanted::music, PictureFormat::gif});
+
     std::error_code listing;
-    for (const fs::directory_entry &e : fs::directory_iterator(media, listing)) {
-        if (e.is_regular_file())
-            files.push_back(e.path());
-    }
-    if (listing) {
-        std::fprintf(stderr, "prepare: cannot read %s: %s\n", media.c_str(), listing.message().c_str());
+    if (!fs::is_directory(media, listing)) {
+        std::fprintf(stderr, "prepare: cannot read %s: %s\n", media.c_str(),
+                     listing ? listing.message().c_str() : "not a folder");
         return 1;
     }
-    std::sort(files.begin(), files.end());
 
     std::vector<webprep::ArchiveEntry> entries;
     int pictures = 0, samples = 0, others = 0;
-    for (const fs::path &path : files) {
-        webprep::ArchiveEntry entry;
-        entry.name = path.filename().string();
-        std::string error;
-        bool picture = has_suffix(entry.name, ".gif") || has_suffix(entry.name, ".jpg") ||
-                       has_suffix(entry.name, ".jpeg") || has_suffix(entry.name, ".png");
-        bool sample = has_suffix(entry.name, ".wav");
-        bool music = has_suffix(entry.name, ".mp3");
-        if (!picture && !sample && !music)
+    for (const Wanted &w : wanted) {
+        const fs::path path = media / w.name;
+        std::error_code missing;
+        if (!fs::is_regular_file(path, missing))
             continue;
-        if (picture && webprep::prepare_picture(path.string(), entry.data, error)) {
+        webprep::ArchiveEntry entry;
+        entry.name = w.name;
+        std::string error;
+        if (w.kind == Wanted::picture && webprep::prepare_picture(path.string(), w.format, entry.data, error)) {
             pictures++;
-        } else if (sample && webprep::prepare_sample(path.string(), entry.data, error)) {
+        } else if (w.kind == Wanted::sample && webprep::prepare_sample(path.string(), entry.data, error)) {
             samples++;
         } else {
-            // Music, and media the native libraries refuse: as they are, so
+            // Music, and media the native demo refuses: as they are, so
             // that the page refuses them the same way.
-            if (!music)
+            if (w.kind != Wanted::music)
                 std::fprintf(stderr, "prepare: %s does not load natively (%s); kept as it is\n",
                              entry.name.c_str(), error.c_str());
             entry.data = read_whole(path);

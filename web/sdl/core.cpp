@@ -1,9 +1,11 @@
-// Start-up and shut-down, the clock and the waits, events and the key state,
+// What every other part of the web SDL builds on, and which needs none of
+// them: the error text, the clock and the waits, events and the key state,
 // and file streams.
 //
 // The clock is the page's, counted from SDL_Init; or, for test runs, a
 // virtual clock with the capture tool's rules: time moves only where the demo
 // waits (the wait itself plus a fixed cost per pass) or flips (a fixed cost).
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,10 +15,9 @@
 
 WEBSDL_BEGIN
 
-void websdl_video_quit(void);
-void websdl_audio_quit(void);
-
 namespace {
+
+char error_text[512];
 
 bool started = false;
 double start_ms = 0;
@@ -32,37 +33,11 @@ SDL_Event queue[QUEUE];
 int queue_head = 0, queue_size = 0;
 Uint8 keys[SDLK_LAST];
 
-void start_clock()
-{
-    if (!started) {
-        started = true;
-        start_ms = lumova_now_ms();
-        last_yield_ms = start_ms;
-    }
-}
-
-int rw_seek(SDL_RWops *context, int offset, int whence)
-{
-    FILE *f = (FILE *)context->file;
-    if (fseek(f, offset, whence) != 0) {
-        SDL_SetError("Error seeking in datastream");
-        return -1;
-    }
-    return (int)ftell(f);
-}
-
 int rw_read(SDL_RWops *context, void *ptr, int size, int maxnum)
 {
     if (size <= 0 || maxnum <= 0)
         return 0;
     return (int)fread(ptr, (size_t)size, (size_t)maxnum, (FILE *)context->file);
-}
-
-int rw_write(SDL_RWops *context, const void *ptr, int size, int num)
-{
-    if (size <= 0 || num <= 0)
-        return 0;
-    return (int)fwrite(ptr, (size_t)size, (size_t)num, (FILE *)context->file);
 }
 
 int rw_close(SDL_RWops *context)
@@ -74,7 +49,31 @@ int rw_close(SDL_RWops *context)
 
 }  // namespace
 
+// ---- errors ----
+
+char *SDL_GetError(void)
+{
+    return error_text;
+}
+
+void SDL_SetError(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(error_text, sizeof error_text, fmt, args);
+    va_end(args);
+}
+
 // ---- the clock ----
+
+void websdl_clock_start(void)
+{
+    if (!started) {
+        started = true;
+        start_ms = lumova_now_ms();
+        last_yield_ms = start_ms;
+    }
+}
 
 WEBSDL_EXPORT void websdl_virtual_clock(double pass_ms, double flip_ms)
 {
@@ -88,7 +87,7 @@ uint64_t websdl_now_us(void)
 {
     if (virtual_clock)
         return virtual_us;
-    start_clock();
+    websdl_clock_start();
     double ms = lumova_now_ms() - start_ms;
     return ms > 0 ? (uint64_t)(ms * 1000.0) : 0;
 }
@@ -120,24 +119,13 @@ void SDL_Delay(Uint32 ms)
     }
 }
 
-// ---- start-up and shut-down ----
+// ---- events ----
 
-int SDL_Init(Uint32 flags)
+void websdl_events_clear(void)
 {
-    (void)flags;
-    start_clock();
-    return 0;
-}
-
-void SDL_Quit(void)
-{
-    websdl_audio_quit();
-    websdl_video_quit();
     queue_head = queue_size = 0;
     memset(keys, 0, sizeof keys);
 }
-
-// ---- events ----
 
 // The page's key presses and releases, for the keys SDL 1.2 numbers by
 // their character; the key state follows at once, as SDL's does when it
@@ -164,10 +152,6 @@ WEBSDL_EXPORT void websdl_quit_request(void)
     SDL_Event &e = queue[(queue_head + queue_size++) % QUEUE];
     memset(&e, 0, sizeof e);
     e.type = SDL_QUIT;
-}
-
-void SDL_PumpEvents(void)
-{
 }
 
 int SDL_PollEvent(SDL_Event *event)
@@ -208,19 +192,12 @@ SDL_RWops *SDL_RWFromFile(const char *file, const char *mode)
         SDL_SetError("Out of memory");
         return NULL;
     }
-    rw->seek = rw_seek;
     rw->read = rw_read;
-    rw->write = rw_write;
     rw->close = rw_close;
     rw->type = 2;
     rw->file = f;
     snprintf(rw->name, sizeof rw->name, "%s", file);
     return rw;
-}
-
-void SDL_FreeRW(SDL_RWops *area)
-{
-    free(area);
 }
 
 bool websdl_read_u32(SDL_RWops *src, Uint32 *value)

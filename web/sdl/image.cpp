@@ -8,12 +8,10 @@
 
 WEBSDL_BEGIN
 
-SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
+namespace {
+
+SDL_Surface *load_prepared(SDL_RWops *src)
 {
-    if (src == NULL) {
-        SDL_SetError("Passed a NULL data source");
-        return NULL;
-    }
     SDL_Surface *surface = NULL;
     char magic[8];
     Uint32 version = 0, w = 0, h = 0, flags = 0, key = 0;
@@ -21,7 +19,7 @@ SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
         !websdl_read_u32(src, &version) || version != LUMOVA_PREPARED_VERSION) {
         SDL_SetError("Unsupported image format");
     } else if (!websdl_read_u32(src, &w) || !websdl_read_u32(src, &h) || !websdl_read_u32(src, &flags) || !websdl_read_u32(src, &key) ||
-               w > 16384 || h > 16384) {
+               w > 16383 || h > 16383) {
         SDL_SetError("Corrupt picture header");
     } else if ((surface = websdl_new_surface((int)w, (int)h)) != NULL) {
         for (Uint32 y = 0; y < h; y++) {
@@ -37,17 +35,19 @@ SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
         if (surface != NULL && (flags & SDL_SRCCOLORKEY))
             SDL_SetColorKey(surface, SDL_SRCCOLORKEY, key);
     }
-    if (freesrc)
-        SDL_RWclose(src);
     return surface;
 }
+
+}  // namespace
 
 SDL_Surface *IMG_Load(const char *file)
 {
     SDL_RWops *src = SDL_RWFromFile(file, "rb");
     if (src == NULL)
         return NULL;
-    return IMG_Load_RW(src, 1);
+    SDL_Surface *surface = load_prepared(src);
+    SDL_RWclose(src);
+    return surface;
 }
 
 WEBSDL_END

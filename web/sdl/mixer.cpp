@@ -96,25 +96,6 @@ void websdl_audio_quit(void)
     Mix_CloseAudio();
 }
 
-int Mix_QuerySpec(int *frequency, Uint16 *format, int *channels)
-{
-    if (!audio_open)
-        return 0;
-    if (frequency != NULL)
-        *frequency = device_frequency;
-    if (format != NULL)
-        *format = AUDIO_S16LSB;
-    if (channels != NULL)
-        *channels = device_channels;
-    return 1;
-}
-
-int Mix_AllocateChannels(int numchans)
-{
-    (void)numchans;
-    return MIX_CHANNELS;
-}
-
 Mix_Music *Mix_LoadMUS(const char *file)
 {
     if (!audio_open) {
@@ -174,18 +155,6 @@ int Mix_FadeInMusic(Mix_Music *music, int loops, int ms)
     return 0;
 }
 
-int Mix_PlayMusic(Mix_Music *music, int loops)
-{
-    return Mix_FadeInMusic(music, loops, 0);
-}
-
-int Mix_HaltMusic(void)
-{
-    if (audio_open)
-        lumova_music_halt();
-    return 0;
-}
-
 Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc)
 {
     if (src == NULL) {
@@ -227,18 +196,6 @@ Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc)
     if (freesrc)
         SDL_RWclose(src);
     return chunk;
-}
-
-void Mix_FreeChunk(Mix_Chunk *chunk)
-{
-    if (chunk == NULL)
-        return;
-    for (int i = 0; i < loaded_count; i++) {
-        if (loaded[i].chunk == chunk)
-            loaded[i].chunk = NULL;
-    }
-    free(chunk->abuf);
-    free(chunk);
 }
 
 int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
@@ -283,12 +240,6 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
              (unsigned long long)frames);
     lumova_log(line);
     return channel;
-}
-
-int Mix_HaltChannel(int channel)
-{
-    (void)channel;
-    return 0;
 }
 
 WEBSDL_END

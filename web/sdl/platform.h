@@ -16,7 +16,10 @@ void lumova_sleep(double ms);
 // The canvas: 1 when it is there and sized to w x h.
 int lumova_video_open(int w, int h);
 // Shows w x h pixels of RGBA bytes; now_us is the demo's clock at the flip.
+// The bytes stay as they are until the next present or lumova_video_close.
 void lumova_present(const Uint8 *rgba, int w, int h, double now_us);
+// The display goes: the canvas keeps its last frame.
+void lumova_video_close(void);
 void lumova_cursor(int show);
 // A line for the page's log (the sound log).
 void lumova_log(const char *line);
@@ -28,7 +31,6 @@ void lumova_audio_close(void);
 int lumova_music_load(const char *path);
 void lumova_music_start(int id, int loops, int fade_ms, int volume);
 void lumova_music_volume(int volume);
-void lumova_music_halt(void);
 // A sample in the device's format: an id above 0.
 int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume);
 void lumova_chunk_play(int id, int channel);

@@ -4,10 +4,13 @@
 // native display is; the rules for clipping, the rectangles written back and
 // the colour-key test are those of the native SDL 1.2 on SDL2, and the tests
 // hold this code against it.
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "internal.h"
 #include "platform.h"
@@ -20,7 +23,6 @@ SDL_Surface *display = NULL;
 SDL_PixelFormat display_format;
 Uint8 *upload = NULL;  // the RGBA bytes a flip hands to the canvas
 int cursor_shown = 1;
-char error_text[512];
 
 void set_masks(SDL_PixelFormat *f, Uint32 r, Uint32 g, Uint32 b, Uint32 a)
 {
@@ -62,7 +64,8 @@ bool same_format(const SDL_PixelFormat *a, const SDL_PixelFormat *b)
 
 SDL_Surface *new_surface(int w, int h, Uint32 r, Uint32 g, Uint32 b, Uint32 a)
 {
-    if (w < 0 || h < 0 || w > 16384 || h > 16384) {
+    // The pitch, 4 bytes a pixel, must fit SDL 1.2's 16 bits.
+    if (w < 0 || h < 0 || w > 16383 || h > 16383) {
         SDL_SetError("Invalid surface size %dx%d", w, h);
         return NULL;
     }
@@ -111,26 +114,6 @@ struct Area {
 };
 
 }  // namespace
-
-// ---- errors ----
-
-char *SDL_GetError(void)
-{
-    return error_text;
-}
-
-void SDL_SetError(const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(error_text, sizeof error_text, fmt, args);
-    va_end(args);
-}
-
-void SDL_ClearError(void)
-{
-    error_text[0] = '\0';
-}
 
 // ---- surfaces ----
 
@@ -372,7 +355,22 @@ int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rec
                 memmove(to, from, (size_t)w * 4);
                 continue;
             }
-            for (int x = 0; x < w; x++) {
+            int x = 0;
+#ifdef __wasm_simd128__
+            // Four words at a time: each keyed word keeps the destination's,
+            // the others take the source's colour bits. It reads and writes
+            // back every destination word, so only between two surfaces.
+            if (src != dst) {
+                const v128_t key4 = wasm_i32x4_splat((int)key);
+                const v128_t mask4 = wasm_i32x4_splat((int)mask);
+                for (; x + 4 <= w; x += 4) {
+                    const v128_t v = wasm_v128_load(from + x);
+                    const v128_t drawn = wasm_i32x4_ne(v, key4);
+                    wasm_v128_store(to + x, wasm_v128_bitselect(wasm_v128_and(v, mask4), wasm_v128_load(to + x), drawn));
+                }
+            }
+#endif
+            for (; x < w; x++) {
                 if (from[x] != key)
                     to[x] = from[x] & mask;
             }
@@ -424,11 +422,6 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     return display;
 }
 
-SDL_Surface *SDL_GetVideoSurface(void)
-{
-    return display;
-}
-
 char *SDL_VideoDriverName(char *namebuf, int maxlen)
 {
     if (display == NULL || namebuf == NULL || maxlen <= 0)
@@ -443,18 +436,26 @@ int SDL_Flip(SDL_Surface *screen)
         SDL_SetError("Only the display can be flipped");
         return -1;
     }
-    // XRGB words to the canvas's RGBA bytes, opaque.
+    // XRGB words (bytes B, G, R, unused in memory) to the canvas's RGBA
+    // bytes, opaque; the display's rows lie end to end.
     const int w = screen->w, h = screen->h;
-    Uint8 *out = upload;
-    for (int y = 0; y < h; y++) {
-        const Uint32 *row = row_of(screen, y);
-        for (int x = 0; x < w; x++, out += 4) {
-            const Uint32 word = row[x];
-            out[0] = (Uint8)(word >> 16);
-            out[1] = (Uint8)(word >> 8);
-            out[2] = (Uint8)word;
-            out[3] = 255;
-        }
+    const Uint32 *from = (const Uint32 *)screen->pixels;
+    Uint32 *to = (Uint32 *)upload;
+    const int n = w * h;
+    int i = 0;
+#ifdef __wasm_simd128__
+    // Four pixels at a time: swap the first and third byte of each, set
+    // the fourth.
+    const v128_t opaque = wasm_i32x4_splat((int)0xff000000);
+    for (; i + 4 <= n; i += 4) {
+        v128_t v = wasm_v128_load(from + i);
+        v = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(to + i, wasm_v128_or(v, opaque));
+    }
+#endif
+    for (; i < n; i++) {
+        const Uint32 word = from[i];
+        to[i] = 0xff000000u | (word & 0xff00u) | ((word >> 16) & 0xffu) | (word & 0xffu) << 16;
     }
     lumova_present(upload, w, h, (double)websdl_now_us());
     websdl_flip_done();
@@ -473,6 +474,8 @@ int SDL_ShowCursor(int toggle)
 
 void websdl_video_quit(void)
 {
+    if (display != NULL)
+        lumova_video_close();
     if (display != NULL) {
         SDL_Surface *old = display;
         display = NULL;

@@ -1,29 +1,44 @@
 #!/usr/bin/python3
-"""The web build in headless Chromium, held against the native build.
+"""The web page in a browser engine, held against the native build.
 
-usage: check_web.py SITE WORKDIR real
-       check_web.py SITE WORKDIR escape
-       check_web.py SITE WORKDIR missing
-       check_web.py SITE WORKDIR frames CAPTURE MEDIA
+usage: check_web.py ENGINE real    SITE WORKDIR
+       check_web.py ENGINE escape  SITE WORKDIR
+       check_web.py ENGINE missing SITE WORKDIR
+       check_web.py ENGINE frames  SITE WORKDIR FLIP_HASHES TIMELINE
+       check_web.py phone  phone   SITE WORKDIR
 
-real    The page plays start to finish on the real clock after a click: the
-        program's output is "jee" and the seven tick lines, in order, with no
-        page error; the music and the five samples start in the mix. How
-        late each start lies in the mix and how many flips a second each
-        scene shows are printed, not judged: they measure this machine's
-        speed and load, and a timed test would fail on a busy one (the sound
-        starts are judged under the virtual clock, in "frames"). Screenshots
-        before the click, while playing and after the end are left in WORKDIR.
+ENGINE is chromium, firefox or webkit (see drive.mjs).
+
+real    The page plays start to finish on the real clock after a click: it
+        ends on "The end.", the program's output is "jee" and the seven tick
+        lines, in order, with no page error; the music and the five samples
+        are asked for in order. The sound either plays, or is given up
+        within about 1.5 s and the page says in one line that it plays
+        silent; the picture never waits for it. How late each start lies in
+        the mix and how many flips a second each scene shows are printed,
+        not judged: they measure this machine's speed and load. The
+        screenshot mid-run must show a picture, not a black page.
 escape  Escape held down five seconds in ends the run there: no final tick
-        line, and the page shows its end.
-missing Without WebAssembly the page says so and offers no Play; without Web
-        Audio worklets it says the demo plays without sound, and offers Play.
-frames  Under the capture tool's virtual clock, the frames the page shows at
-        chosen times (at least one in every scene, and the white flash) are
-        the native capture's, pixel for pixel, and the page's log of music and
-        sample starts is the capture's timeline within one frame.
+        line, and the page says "Stopped.".
+missing What the page says before Play: the flash warning, what the demo is
+        and its licences, our icon; without WebAssembly or DecompressionStream
+        that it cannot run, with no Play; without Web Audio worklets that it
+        plays without sound, with Play; opened as a file, that its folder
+        must be served.
+frames  Under the capture tool's virtual clock every flipped frame, read
+        back from the canvas and hashed, is the native capture's at the same
+        virtual time (FLIP_HASHES, from capture --flip-hashes). The page's log
+        of music and sample starts is the capture's timeline within one frame.
+phone   Chromium as a portrait phone: a tap starts the demo, the frame fills
+        the width with bars above and below, its pixels are sharp (every
+        colour of a screenshot in the intro is one of the canvas's), a double
+        tap does not zoom (the emulation never zooms on one, so the page must
+        also be laid out at the device's width, with taps on the frame for
+        the page alone). The flips per second of every scene are printed,
+        unthrottled and with the CPU slowed four and six times.
 
-The site is served on 127.0.0.1, on a free port from 8140 to 8149.
+The site is served on 127.0.0.1, on a free port from 8140 to 8179, with the
+tests' probe (web/test/probe) beside it.
 """
 
 import contextlib
@@ -35,30 +50,19 @@ import socket
 import subprocess
 import sys
 import threading
+import urllib.parse
 
 import numpy as np
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 FRAME_MS = 1000.0 / 60
-# One moment in every scene of a run under the default virtual clock, and
-# the white flash (scene 3 from 1000 ms to 1200 ms, here 11.81 to 12.01 s).
-MOMENTS = {
-    "1.0": "intro, the logo crumbling",
-    "2.0": "intro",
-    "4.0": "scene 1, the drifting picture",
-    "6.0": "scene 1",
-    "9.5": "scene 2, the stamps",
-    "11.5": "scene 3, the starburst",
-    "11.9": "scene 3, the white flash",
-    "12.9": "scene 4, the rotozoomer",
-    "14.0": "scene 4",
-    "17.0": "scene 5, the strip",
-    "20.0": "scene 5, a cut-in",
-    "25.0": "scene 5, scrolling between cut-ins",
-    "28.0": "the end title, the leap",
-    "30.0": "the end title",
-}
+SCENES = ["intro", "scene 1", "scene 2", "scene 3", "scene 4", "scene 5", "the end"]
+SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
+# WebKitGTK's web process now and then crashes in a long automated run; a
+# crash is said, and the run tried once more.
+WEBKIT_TRIES = 2
 
 failures = []
 
@@ -69,22 +73,50 @@ def check(ok, what):
         failures.append(what)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    """The site as it is, the probe under /probe/, and the page with the
+    probe's observer put in after the player (and, for ?hide=NAME, a feature
+    taken away before anything runs)."""
+
     def log_message(self, *args):
         pass
+
+    def translate_path(self, path):
+        parts = urllib.parse.urlsplit(path).path
+        if parts.startswith("/probe/"):
+            return os.path.join(HERE, "probe", os.path.basename(parts))
+        return super().translate_path(path)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path not in ("/", "/index.html"):
+            return super().do_GET()
+        with open(os.path.join(self.directory, "index.html"), encoding="utf-8") as f:
+            html = f.read()
+        player = '<script src="lumova-player.js"></script>'
+        html = html.replace(player, player + '\n<script src="probe/observe.js"></script>', 1)
+        hide = urllib.parse.parse_qs(url.query).get("hide")
+        if hide:
+            html = html.replace("<head>", f"<head>\n<script>delete window.{hide[0]};</script>", 1)
+        body = html.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 @contextlib.contextmanager
 def served(site):
-    for port in range(8140, 8150):
+    for port in range(8140, 8180):
         try:
             server = http.server.ThreadingHTTPServer(
-                ("127.0.0.1", port), functools.partial(QuietHandler, directory=site))
+                ("127.0.0.1", port), functools.partial(SiteHandler, directory=site))
             break
         except OSError:
             continue
     else:
-        sys.exit("no free port from 8140 to 8149")
+        sys.exit("no free port from 8140 to 8179")
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -94,58 +126,89 @@ def served(site):
         server.server_close()
 
 
-def drive(url, out, *extra):
-    result = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), url, out, *extra],
-                            capture_output=True, text=True, timeout=300, check=False)
-    sys.stdout.write(result.stdout)
-    sys.stderr.write(result.stderr)
-    if result.returncode != 0:
-        sys.exit("the page could not be driven to its end")
+def drive(engine, task, out, *rest):
+    for attempt in range(1, WEBKIT_TRIES + 1):
+        result = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), engine, task, out, *rest],
+                                capture_output=True, text=True, timeout=400, check=False)
+        sys.stdout.write(result.stdout)
+        sys.stderr.write(result.stderr)
+        if result.returncode == 3 and engine == "webkit" and attempt < WEBKIT_TRIES:
+            print(f"NOTE    WebKit's web process crashed ({task} task); trying it once more", flush=True)
+            continue
+        if result.returncode == 3:
+            sys.exit(f"WebKit's web process crashed ({task} task), {attempt} times in {attempt} tries")
+        if result.returncode != 0:
+            sys.exit(f"the page could not be driven in {engine}")
+        break
     with open(os.path.join(out, "report.json"), encoding="utf-8") as f:
         return json.load(f)
 
 
-def page_errors(report):
-    errors = list(report["errors"]) + list(report["pageErrors"])
-    errors += [text for kind, text in report["console"] if kind == "error"]
-    return errors
+def stdout_lines(report):
+    return [text for _, stream, text in report["lines"] if stream == "stdout"]
 
 
-def check_ran_to_the_end(report):
-    check(report["state"] == "ended" and report["exitStatus"] == 0,
-          f"the run ends by itself with status 0 (state {report['state']}, status {report['exitStatus']})")
-    lines = [line for _, line in report["stdout"]]
+def check_no_errors(report):
+    errors = report["errors"] + [text for _, stream, text in report["lines"] if stream == "stderr"]
+    check(not errors, f"no page error ({errors[:3]})")
+
+
+def check_ticks(lines):
     ticks = lines[1:]
     check(lines[:1] == ["jee"] and len(ticks) == 7 and all(t.isdigit() for t in ticks)
           and [int(t) for t in ticks] == sorted(int(t) for t in ticks) and int(ticks[-1]) > 31500,
           f"the output is jee and seven rising tick lines, the last past 31500: {lines}")
-    console_lines = [text for kind, text in report["console"] if kind == "log"]
-    check(console_lines == lines, "the page console shows the same lines")
-    errors = page_errors(report)
-    check(not errors, f"no page error ({errors[:3]})")
-    return ticks
 
 
-def real_run(site, work):
+def flips_per_second(report):
+    """Flips per second in each scene, between the tick lines that end them:
+    (all of its flips over its length, one over its median flip interval).
+    The second leaves out the stalls that other work on the machine causes."""
+    flips = report["flips"]
+    stamps = [t for t, stream, _ in report["lines"] if stream == "stdout"]
+    edges = [flips[0]] + stamps[1:]
+    rates = []
+    for a, b in zip(edges, edges[1:]):
+        inside = [f for f in flips if a <= f < b]
+        gaps = sorted(y - x for x, y in zip(inside, inside[1:]))
+        median = gaps[len(gaps) // 2] if gaps else 0
+        rates.append((len(inside) / ((b - a) / 1000.0), 1000.0 / median if median > 0 else 0))
+    return rates
+
+
+def print_rates(label, rates):
+    print(f"        {label} (all flips / from the median interval): " +
+          ", ".join(f"{n} {r:.0f}/{m:.0f}" for n, (r, m) in zip(SCENES, rates)), flush=True)
+
+
+def canvas_share_lit(png):
+    """The share of a screenshot's pixels that are not black."""
+    rgb = np.array(Image.open(png).convert("RGB"), dtype=np.uint32)
+    return float((rgb.sum(axis=2) > 0).mean())
+
+
+def real_run(engine, site, work):
     with served(site) as url:
-        report = drive(url, work, "--screenshots")
-    ticks = check_ran_to_the_end(report)
-    print(f"        sound output: {report['audio']}; the run took {report['seconds']:.1f} s")
+        report = drive(engine, "run", work, url, "--screenshots")
+    print(f"        {report['version']}; the run took {report['seconds']:.1f} s")
+    check(report["after"]["state"] == "ended" and report["after"]["status"] == "The end.",
+          f"the run ends by itself and the page says The end. ({report['after']['status']!r})")
+    check_ticks(stdout_lines(report))
+    check_no_errors(report)
 
     sound = report["sound"]
     check(any(line.startswith("music ") and " fade 2000 volume 25" in line and " loops -1 " in line
               for line in sound), "the music fades in over 2000 ms at volume 25 and loops")
     samples = [line.split()[2] for line in sound if line.startswith("sample ")]
-    check(samples == ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"],
-          f"the five samples start in order: {samples}")
-    if report["audio"].startswith("web audio"):
+    check(samples == SAMPLES, f"the five samples are asked for in order: {samples}")
+
+    states = [(round(t - report["flips"][0]), s, r) for t, s, r in report["soundState"]] if report["flips"] else []
+    print(f"        sound: {[s[1:] for s in states]}")
+    final = report["soundState"][-1][1] if report["soundState"] else None
+    if final == "playing":
         late = [s["lateMs"] for s in report["started"]]
         check(len(late) == 6, f"the mixer started the music and five samples ({len(late)} starts)")
-        worst = max(abs(x) for x in late) if late else None
         print("        each start in the mix after the demo asked (ms): " + ", ".join(f"{x:.1f}" for x in late))
-        print(f"        worst start in the mix after the request: {worst} ms (one 60 Hz frame is {FRAME_MS:.1f} ms)")
-        # Against the demo's own clock: from the music's start on, each
-        # sample lies in the mix where the demo's clock says it was asked.
         asked = [float(line.split()[1]) for line in sound if line.split()[0] in ("music", "sample")]
         frames = [s["frame"] for s in report["started"]]
         if len(asked) == len(frames) == 6:
@@ -153,58 +216,77 @@ def real_run(site, work):
             print("        each sample in the mix against the demo's clock, from the music's start (ms): " +
                   ", ".join(f"{x:.1f}" for x in drift))
     else:
-        check(False, "the page has Web Audio in headless Chromium")
+        # The picture went on without the sound, and the page said so.
+        check(final == "silent", f"the sound plays or is given up, never left pending ({final})")
+        first_flip = report["flips"][0] if report["flips"] else None
+        gave_up = [t for t, s, _ in report["soundState"] if s == "silent"]
+        check(first_flip is not None and gave_up and first_flip < gave_up[0],
+              "the picture started before the sound was given up")
+        check("No sound" in report["shownEarly"]["soundLine"] and "silent" in report["shownEarly"]["soundLine"],
+              f"the page says in one line that it plays silent: {report['shownEarly']['soundLine']!r}")
+        check("without sound" in report["after"]["note"], f"and says it again at the end: {report['after']['note']!r}")
 
-    # Flips per second in each scene, between the tick lines that end them.
-    flips = report["flips"]
-    stamps = [t for t, line in report["stdout"]]
-    edges = [flips[0]] + stamps[1:]
-    rates = []
-    for i in range(len(edges) - 1):
-        a, b = edges[i], edges[i + 1]
-        n = sum(1 for f in flips if a <= f < b)
-        rates.append(n / ((b - a) / 1000.0))
-    names = ["intro", "scene 1", "scene 2", "scene 3", "scene 4", "scene 5", "the end"]
-    print("        flips per second: " + ", ".join(f"{n} {r:.0f}" for n, r in zip(names, rates)))
-    check(len(rates) == 7, "the flips fall in seven scenes")
-    for shot in ("before", "playing", "after"):
-        check(os.path.getsize(os.path.join(work, shot + ".png")) > 0, f"a screenshot {shot} the run")
+    rates = flips_per_second(report)
+    print_rates("flips per second", rates)
+    check(len(rates) == 7 and min(r for r, _ in rates) > 0, "every scene shows frames")
+    lit = canvas_share_lit(os.path.join(work, "playing.png"))
+    check(lit > 0.3, f"mid-run the screenshot shows a picture, not a black page ({lit:.0%} of it lit)")
 
 
-def escape_run(site, work):
+def escape_run(engine, site, work):
     with served(site) as url:
-        report = drive(url, work, "--escape-after", "5")
-    lines = [line for _, line in report["stdout"]]
-    check(report["state"] == "ended" and report["exitStatus"] == 0, "the run ends with status 0")
+        report = drive(engine, "run", work, url, "--escape-after", "5")
+    lines = stdout_lines(report)
+    check(report["after"]["state"] == "ended" and report["after"]["status"] == "Stopped.",
+          f"the run ends and the page says Stopped. ({report['after']['status']!r})")
     check(report["seconds"] < 15, f"it ends at once, not after 31.5 s ({report['seconds']:.1f} s)")
     check(lines[:1] == ["jee"] and 1 <= len(lines) - 1 < 7 and all(int(t) < 31500 for t in lines[1:]),
           f"a quit writes no final tick line: {lines}")
-    errors = page_errors(report)
-    check(not errors, f"no page error ({errors[:3]})")
+    check_no_errors(report)
 
 
-def missing_run(site, work):
+def missing_run(engine, site, work):
+    index = os.path.join(os.path.abspath(site), "index.html")
     with served(site) as url:
-        no_wasm = drive(url, os.path.join(work, "no-wasm"), "--hide", "WebAssembly")
-        no_audio = drive(url, os.path.join(work, "no-audio"), "--hide", "AudioWorkletNode")
+        pages = [url, url + "?hide=WebAssembly", url + "?hide=DecompressionStream", url + "?hide=AudioWorkletNode",
+                 "file://" + index]
+        report = drive(engine, "look", work, *pages)
+    shown = [report["pages"][p] for p in pages]
+    plain, no_wasm, no_inflate, no_worklet, from_file = shown
+    check(plain["state"] == "ready" and plain["playable"] and plain["note"] == "",
+          f"served, the page offers Play and has nothing to warn of: {plain['status']!r}")
+    check("flash" in plain["warning"] and "12 seconds" in plain["warning"],
+          f"before Play it warns of the bright full-screen flash: {plain['warning']!r}")
+    check("real-time demo" in plain["about"] and "MIT" in plain["about"] and "CC0" in plain["about"],
+          f"it says what the demo is and its licences: {plain['about']!r}")
+    with open(os.path.join(site, "favicon.png"), "rb") as a, open(os.path.join(ROOT, "media", "icon_48.png"), "rb") as b:
+        same = a.read() == b.read()
+    check(plain["icon"].endswith("/favicon.png") and same, f"its icon is ours: {plain['icon']}")
     check(no_wasm["state"] == "unsupported" and "WebAssembly" in no_wasm["status"] and not no_wasm["playable"],
-          f"without WebAssembly the page says so: {no_wasm}")
-    check(no_audio["state"] == "ready" and "without sound" in no_audio["note"] and no_audio["playable"],
-          f"without Web Audio worklets the page says it plays without sound: {no_audio}")
+          f"without WebAssembly the page says so, with no Play: {no_wasm['status']!r}")
+    check(no_inflate["state"] == "unsupported" and "DecompressionStream" in no_inflate["status"]
+          and not no_inflate["playable"],
+          f"without DecompressionStream the page says so, with no Play: {no_inflate['status']!r}")
+    check(no_worklet["state"] == "ready" and "without sound" in no_worklet["note"] and no_worklet["playable"],
+          f"without Web Audio worklets it says it plays without sound, and offers Play: {no_worklet['note']!r}")
+    check(from_file["state"] == "unsupported" and "served" in from_file["status"] and "./web.sh" in from_file["status"]
+          and "Failed to fetch" not in from_file["status"] and not from_file["playable"],
+          f"opened as a file, it says that its folder must be served: {from_file['status']!r}")
+    check(not report["errors"], f"no page error ({report['errors'][:3]})")
 
 
-def words_of_png(path):
-    rgb = np.array(Image.open(path).convert("RGB"), dtype=np.uint32)
-    return (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
-
-
-def words_of_rgba(path):
-    rgba = np.frombuffer(open(path, "rb").read(), dtype=np.uint8).reshape(480, 640, 4).astype(np.uint32)
-    return (rgba[..., 0] << 16) | (rgba[..., 1] << 8) | rgba[..., 2], rgba[..., 3]
+def read_flip_hashes(path):
+    """capture --flip-hashes: a line per flip, '<flip from 1> <virtual ms> <hash>'."""
+    flips = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            number, ms, digest = line.split()
+            flips[int(number)] = (float(ms), digest)
+    return flips
 
 
 def read_timeline(path):
-    music, samples, stills = None, [], {}
+    music, samples = None, []
     with open(path, encoding="utf-8") as f:
         for line in f:
             w = line.split()
@@ -214,38 +296,30 @@ def read_timeline(path):
                 music = (float(w[1]), w[2])
             elif w[0] == "sample":
                 samples.append((w[2], float(w[1])))
-            elif w[0] == "still":
-                stills[w[3]] = int(w[1])
-    return music, samples, stills
+    return music, samples
 
 
-def frames_run(site, work, capture, media):
-    at = ",".join(MOMENTS)
-    native = os.path.join(work, "native")
-    result = subprocess.run([capture, "--media", media, "--frames", native, "--at", at, "--png-level", "1",
-                             "--timeline", os.path.join(work, "timeline.txt")],
-                            capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        sys.exit("the native capture failed: " + result.stderr)
-    music, samples, stills = read_timeline(os.path.join(work, "timeline.txt"))
-
-    page = os.path.join(work, "page")
+def frames_run(engine, site, work, hashes_path, timeline_path):
+    native = read_flip_hashes(hashes_path)
     with served(site) as url:
-        report = drive(url + "?clock=virtual&at=" + at, page)
-    check_ran_to_the_end(report)
+        report = drive(engine, "virtual", work, url + "probe/virtual.html", "--timeout", "300")
+    print(f"        {report['version']}; the run took {report['seconds']:.1f} s, "
+          f"{len(report['hashes'])} frames read back and hashed")
+    check(report["state"] == "ended" and report["exitStatus"] == 0, f"the run ends with status 0 ({report['state']})")
+    check_ticks(stdout_lines(report))
+    check_no_errors(report)
 
-    for item, what in MOMENTS.items():
-        native_words = words_of_png(os.path.join(native, f"frame_{stills[item]:05d}.png"))
-        page_words, alpha = words_of_rgba(os.path.join(page, f"frame_{item}.rgba"))
-        differing = int((native_words != page_words).sum())
-        check(differing == 0 and bool((alpha == 255).all()),
-              f"{item} s ({what}): the page's frame is the native one ({differing} pixels differ)")
-    flash = words_of_png(os.path.join(native, f"frame_{stills['11.9']:05d}.png"))
-    check(bool((flash == 0xffffff).all()), "the moment chosen for the flash is the white flash")
+    page = report["hashes"]
+    check([n for n, _, _ in page] == sorted(native),
+          f"the page flipped as often as the capture ({len(page)} against {len(native)})")
+    wrong = [(n, ms, h, native.get(n)) for n, ms, h in page
+             if n not in native or abs(native[n][0] - ms) > 0.0005 or native[n][1] != h]
+    check(not wrong, f"each of the {len(page)} flips, at the same virtual time, is the capture's, pixel for pixel "
+                     f"({len(wrong)} differ; first: {wrong[:2]})")
 
+    music, samples = read_timeline(timeline_path)
     page_music = [line.split() for line in report["sound"] if line.startswith("music ")]
-    page_samples = [(w[2], float(w[1])) for w in (line.split() for line in report["sound"])
-                    if w[0] == "sample"]
+    page_samples = [(w[2], float(w[1])) for w in (line.split() for line in report["sound"]) if w[0] == "sample"]
     check(music is not None and len(page_music) == 1 and page_music[0][2] == music[1]
           and abs(float(page_music[0][1]) - music[0]) <= FRAME_MS,
           f"the music starts as in the capture ({page_music} against {music})")
@@ -254,19 +328,54 @@ def frames_run(site, work, capture, media):
           f"each sample starts as in the capture, within one frame ({page_samples} against {samples})")
 
 
+def phone_runs(site, work):
+    with served(site) as url:
+        report = drive("phone", "run", os.path.join(work, "x1"), url, "--phone-checks", "--screenshots")
+        slowed = {rate: drive("phone", "run", os.path.join(work, f"x{rate}"), url, "--throttle", str(rate))
+                  for rate in (4, 6)}
+    check(report["shownAtStart"]["state"] == "playing", "a tap on Play starts the demo")
+    check(report["after"]["status"] == "The end.", f"and it plays to the end ({report['after']['status']!r})")
+    check_ticks(stdout_lines(report))
+    check_no_errors(report)
+    box = report["canvasBox"]
+    print(f"        the frame: {box}")
+    check(abs(box["width"] - box["viewWidth"]) < 0.5 and abs(box["height"] - box["width"] * 3 / 4) < 0.5
+          and box["y"] > 100 and box["y"] + box["height"] < box["viewHeight"] - 100
+          and abs(box["y"] - (box["viewHeight"] - box["y"] - box["height"])) < 1,
+          "it fills the width, 4:3, with black bars above and below")
+    check(box["rendering"] in ("pixelated", "crisp-edges"), f"the canvas is scaled as pixels ({box['rendering']})")
+    shot = np.array(Image.open(os.path.join(work, "x1", "intro.png")).convert("RGB"), dtype=np.uint32)
+    words = (shot[..., 0] << 16) | (shot[..., 1] << 8) | shot[..., 2]
+    known = np.array(sorted(report["canvasColours"]), dtype=np.uint32)
+    foreign = int((~np.isin(words, known)).sum())
+    lit = float((words != 0).mean())
+    check(report["linesAtShot"] == 1 and lit > 0.02 and foreign <= words.size // 1000,
+          f"sharp pixels: every colour of a {shot.shape[1]}x{shot.shape[0]} screenshot in the intro is one of the "
+          f"canvas's {len(known)} ({foreign} pixels are not; {lit:.0%} lit)")
+    tap = report["doubleTap"]
+    check(tap["scale"] == 1 and tap["touchAction"] == "manipulation" and "width=device-width" in tap["viewport"],
+          f"a double tap on the frame does not zoom: {tap}")
+    print_rates("flips per second, unthrottled", flips_per_second(report))
+    for rate, slow in slowed.items():
+        check(slow["after"]["status"] == "The end." and not slow["errors"], f"at {rate}x slower it plays to the end")
+        print_rates(f"flips per second, CPU {rate}x slower", flips_per_second(slow))
+
+
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    site, work, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+    engine, part, site, work = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
-    if mode == "real":
-        real_run(site, work)
-    elif mode == "missing":
-        missing_run(site, work)
-    elif mode == "escape":
-        escape_run(site, work)
-    elif mode == "frames" and len(sys.argv) == 6:
-        frames_run(site, work, sys.argv[4], sys.argv[5])
+    if part == "real":
+        real_run(engine, site, work)
+    elif part == "escape":
+        escape_run(engine, site, work)
+    elif part == "missing":
+        missing_run(engine, site, work)
+    elif part == "frames" and len(sys.argv) == 7:
+        frames_run(engine, site, work, sys.argv[5], sys.argv[6])
+    elif part == "phone" and engine == "phone":
+        phone_runs(site, work)
     else:
         sys.exit(__doc__)
     if failures:

@@ -1,110 +1,396 @@
-// Drives the web build in headless Chromium: serves nothing itself; opens
-// the page at the address given, clicks Play, waits for the end and writes
-// what the page reported as JSON (and the kept frames as raw RGBA files).
+// Drives the web page in one browser engine and writes what it saw as JSON
+// (OUT_DIR/report.json) and screenshots (OUT_DIR/*.png). It serves nothing
+// itself and judges nothing: check_web.py does both.
 //
-//   node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS] [--escape-after SECONDS]
+//   node drive.mjs ENGINE TASK OUT_DIR URL... [options]
 //
-// --escape-after holds Escape down for 200 ms that many seconds after the
-// click. --hide NAME removes a browser feature (WebAssembly,
-// AudioWorkletNode) before the page loads, to see what the page says then;
-// the page is then only loaded, and its message reported.
+// ENGINE  chromium, firefox (both through puppeteer-core), webkit
+//         (WebKitWebDriver and MiniBrowser under a private Xvfb, over
+//         WebDriver's HTTP protocol), or phone (Chromium emulating a
+//         portrait phone: 390 x 844 CSS pixels, touch, device pixel ratio 3)
+// TASK    run      open the page, click (or tap) Play, wait for the end
+//                  --escape-after S   hold Escape for 200 ms S seconds in
+//                  --throttle N       slow the CPU N times (phone, chromium)
+//                  --screenshots      before Play, 2.5 s in, mid-run, after
+//                  --phone-checks     the frame's place, its pixels against
+//                                     the canvas, a double tap (phone)
+//         virtual  open the virtual-clock test page, wait for its end
+//         look     open each URL in turn and note what the page says
+//
+// Exit status: 0 when the page was driven to its end (whatever it showed),
+// 1 when it could not be, 3 when WebKit's web process crashed (the caller
+// may try again).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import net from 'node:net';
+import { spawn } from 'node:child_process';
 
-const [url, outDir, ...rest] = process.argv.slice(2);
-if (!url || !outDir) {
-  console.error('usage: node drive.mjs URL OUT_DIR [--screenshots] [--timeout SECONDS]');
+const args = process.argv.slice(2);
+const [engineName, task, outDir] = args;
+const VALUED = ['--escape-after', '--throttle', '--timeout'];
+const urls = [];
+for (let i = 3; i < args.length; i++) {
+  if (VALUED.includes(args[i])) i++;
+  else if (!args[i].startsWith('--')) urls.push(args[i]);
+}
+function option(name, fallback) {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+}
+const flag = (name) => args.includes(name);
+if (!engineName || !task || !outDir || urls.length === 0) {
+  console.error('usage: node drive.mjs chromium|firefox|webkit|phone run|virtual|look OUT_DIR URL... [options]');
   process.exit(2);
 }
-const screenshots = rest.includes('--screenshots');
-const timeoutIndex = rest.indexOf('--timeout');
-const timeoutMs = (timeoutIndex >= 0 ? Number(rest[timeoutIndex + 1]) : 120) * 1000;
-const escapeIndex = rest.indexOf('--escape-after');
-const escapeAfter = escapeIndex >= 0 ? Number(rest[escapeIndex + 1]) : null;
-const hideIndex = rest.indexOf('--hide');
-const hidden = hideIndex >= 0 ? rest[hideIndex + 1] : null;
+const timeoutMs = option('--timeout', 150) * 1000;
 fs.mkdirSync(outDir, { recursive: true });
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumova-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: [
-    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--window-size=1024,768',
-  ],
-});
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let status = 0;
-const consoleLines = [];
-const pageErrors = [];
-try {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768 });
-  page.on('console', (m) => consoleLines.push([m.type(), m.text()]));
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
-  if (hidden !== null) await page.evaluateOnNewDocument((name) => { delete window[name]; }, hidden);
-  await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.lumova && window.lumova.state !== 'loading', { timeout: 60000 });
-  if (hidden !== null) {
-    const shown = await page.evaluate(() => ({
-      state: window.lumova.state,
-      status: document.getElementById('status').textContent,
-      note: document.getElementById('note').hidden ? '' : document.getElementById('note').textContent,
-      playable: !document.getElementById('start').disabled,
-    }));
-    await page.screenshot({ path: path.join(outDir, 'without-' + hidden + '.png') });
-    fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(shown, null, 1));
-    console.log('drive: without ' + hidden + ': ' + JSON.stringify(shown));
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-    process.exit(0);
-  }
-  if (screenshots) await page.screenshot({ path: path.join(outDir, 'before.png') });
-  await page.click('#start');
-  const started = Date.now();
-  if (screenshots) {
-    await page.waitForFunction(() => window.lumova.stdout.length >= 5, { timeout: timeoutMs, polling: 100 });
-    await page.screenshot({ path: path.join(outDir, 'playing.png') });
-  }
-  if (escapeAfter !== null) {
-    await new Promise((resolve) => setTimeout(resolve, escapeAfter * 1000));
-    await page.keyboard.down('Escape');
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    await page.keyboard.up('Escape');
-  }
-  await page.waitForFunction(() => ['ended', 'failed', 'unsupported'].includes(window.lumova.state),
-    { timeout: timeoutMs, polling: 250 });
-  const seconds = (Date.now() - started) / 1000;
-  if (screenshots) await page.screenshot({ path: path.join(outDir, 'after.png') });
-  const report = await page.evaluate(() => {
-    const r = window.lumova;
-    return {
-      state: r.state, exitStatus: r.exitStatus, stdout: r.stdout, stderr: r.stderr, sound: r.sound,
-      started: r.started, flips: r.flips, errors: r.errors, audio: r.audio, frameItems: Object.keys(r.frames),
-    };
+class WebProcessCrash extends Error {}
+
+// WebKitWebDriver's words when the page's web process is gone: the session
+// goes with it.
+const CRASHED = /invalid session id|no such window|web process/i;
+
+// An error while the page is being watched: on WebKit a lost session is the
+// web process's crash; anything else is the page's own failure.
+function classify(engine, e, what) {
+  if (e instanceof WebProcessCrash) return e;
+  if (engine.name === 'webkit' && CRASHED.test(e.message)) return new WebProcessCrash(what + ': ' + e.message);
+  return e;
+}
+
+// ---- engines: launch, goto, evaluate, click, tap, key, screenshot, close ----
+
+async function puppeteerEngine(kind) {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumova-' + kind + '-'));
+  const firefox = kind === 'firefox';
+  const phone = kind === 'phone';
+  const browser = await puppeteer.launch(firefox ? {
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/lib/firefox-esr/firefox-esr',
+    headless: true,
+    userDataDir: profile,
+    args: ['--width=1024', '--height=768'],
+  } : {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      '--window-size=1024,768',
+    ],
   });
-  for (const item of report.frameItems) {
-    const b64 = await page.evaluate((k) => window.lumova.frames[k], item);
-    fs.writeFileSync(path.join(outDir, 'frame_' + item + '.rgba'), Buffer.from(b64, 'base64'));
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push('page error: ' + String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push('console: ' + m.text());
+  });
+  if (phone) {
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  } else {
+    await page.setViewport({ width: 1024, height: 768 });
   }
-  report.console = consoleLines;
-  report.pageErrors = pageErrors;
-  report.seconds = seconds;
-  fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report, null, 1));
-  console.log(`drive: ${report.state} after ${seconds.toFixed(1)} s, ${report.flips.length} flips, ` +
-    `${report.stdout.length} output lines, ${pageErrors.length + report.errors.length} page errors`);
-} catch (e) {
-  console.error('drive: ' + e);
-  fs.writeFileSync(path.join(outDir, 'console.json'), JSON.stringify({ consoleLines, pageErrors }, null, 1));
-  status = 1;
+  let cdp = null;
+  return {
+    name: kind,
+    version: await browser.version(),
+    errors,
+    goto: (url) => page.goto(url, { waitUntil: 'load' }),
+    evaluate: (expression) => page.evaluate(expression),
+    click: (selector) => page.click(selector),
+    async tap(selector) {
+      const box = await (await page.$(selector)).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    },
+    key: (down) => (down ? page.keyboard.down('Escape') : page.keyboard.up('Escape')),
+    screenshot: (file, clip) => page.screenshot({ path: file, clip: clip }),
+    async throttle(rate) {
+      if (cdp === null) cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: rate });
+    },
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const port = server.address().port;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// WebKitGTK: an Xvfb of its own (it picks a free display and says which on
+// a pipe), WebKitWebDriver on a free port, and WebDriver's commands as HTTP.
+async function webkitEngine() {
+  const children = [];
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  children.push(xvfb);
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
+    setTimeout(() => reject(new Error('Xvfb did not say its display')), 10000);
+  });
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', ['--port=' + port], {
+    stdio: 'ignore', env: { ...process.env, DISPLAY: ':' + display },
+  });
+  children.push(driver);
+  const base = 'http://127.0.0.1:' + port;
+  async function call(method, where, body) {
+    const response = await fetch(base + where, {
+      method: method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) {
+      const v = json.value || {};
+      throw new Error('WebDriver ' + method + ' ' + where + ': ' + v.error + ': ' + v.message);
+    }
+    return json.value;
+  }
+  let session = null;
+  for (let i = 0; i < 50 && session === null; i++) {
+    try {
+      session = await call('POST', '/session', {
+        capabilities: {
+          alwaysMatch: {
+            browserName: 'MiniBrowser',
+            'webkitgtk:browserOptions': {
+              binary: process.env.MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+              args: ['--automation'],
+            },
+          },
+        },
+      });
+    } catch (e) {
+      if (!/fetch failed|ECONNREFUSED/.test(String(e) + String(e.cause))) throw e;
+      await sleep(100);
+    }
+  }
+  if (session === null) throw new Error('WebKitWebDriver did not answer');
+  const s = '/session/' + session.sessionId;
+  await call('POST', s + '/window/rect', { width: 1024, height: 768 });
+  const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+  const key = (type) => call('POST', s + '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: type, value: '\uE00C' }] }],
+  });
+  return {
+    name: 'webkit',
+    version: 'WebKitGTK ' + session.capabilities.browserVersion,
+    errors: [],
+    goto: (url) => call('POST', s + '/url', { url: url }),
+    evaluate: (expression) => call('POST', s + '/execute/sync', { script: 'return (' + expression + ');', args: [] }),
+    async click(selector) {
+      const element = await call('POST', s + '/element', { using: 'css selector', value: selector });
+      await call('POST', s + '/element/' + element[ELEMENT] + '/click', {});
+    },
+    key: (down) => key(down ? 'keyDown' : 'keyUp'),
+    async screenshot(file) {
+      fs.writeFileSync(file, Buffer.from(await call('GET', s + '/screenshot'), 'base64'));
+    },
+    async close() {
+      try {
+        await call('DELETE', s);
+      } finally {
+        for (const child of children.reverse()) child.kill();
+      }
+    },
+  };
+}
+
+// ---- what the page shows, read from its elements as a viewer sees them ----
+
+const SHOWN = `(() => {
+  const $ = (id) => document.getElementById(id);
+  const visible = (e) => !!e && !e.hidden && getComputedStyle(e).display !== 'none';
+  return {
+    state: document.body.dataset.state || 'loading',
+    status: $('status').textContent,
+    note: visible($('note')) ? $('note').textContent : '',
+    warning: [...document.querySelectorAll('.warning')].filter(visible).map((e) => e.textContent).join(' '),
+    about: [...document.querySelectorAll('.about')].map((e) => e.textContent.replace(/\\s+/g, ' ')).join(' '),
+    icon: (document.querySelector('link[rel=icon]') || {}).href || '',
+    overlay: visible($('overlay')),
+    playable: visible($('start')) && !$('start').disabled,
+    soundLine: visible($('sound-line')) ? $('sound-line').textContent : '',
+  };
+})()`;
+
+async function waitFor(engine, expression, ms, what) {
+  const until = Date.now() + ms;
+  for (;;) {
+    let value;
+    try {
+      value = await engine.evaluate(expression);
+    } catch (e) {
+      throw classify(engine, e, 'the page stopped answering while ' + what);
+    }
+    if (value) return value;
+    if (Date.now() > until) throw new Error('timed out while ' + what);
+    await sleep(200);
+  }
+}
+
+// A page whose probe is gone was reloaded under the driver: on WebKit, its
+// web process crashed and was replaced.
+async function probeAlive(engine) {
+  return engine.evaluate('typeof window.probe === "object" && window.probe !== null');
+}
+
+// Polls the page's state until over(state), within the timeout from started;
+// a page that has lost its probe, or a session that is gone, is a crash.
+async function watchRun(engine, expression, over, started) {
+  for (;;) {
+    let state;
+    try {
+      if (!(await probeAlive(engine))) throw new WebProcessCrash('the page was reloaded under the test');
+      state = await engine.evaluate(expression);
+    } catch (e) {
+      throw classify(engine, e, 'the page stopped answering during the run');
+    }
+    if (over(state)) return state;
+    if (Date.now() > started + timeoutMs) throw new Error('the run did not end within ' + timeoutMs / 1000 + ' s');
+    await sleep(250);
+  }
+}
+
+// The probe's records, by name, into the report; the engine's own errors
+// join the page's.
+async function collect(engine, report, fields) {
+  const picked = fields.map((f) => f + ': p.' + f).join(', ');
+  Object.assign(report, await engine.evaluate(`(() => { const p = window.probe; return { ${picked} }; })()`));
+  report.errors = report.errors.concat(engine.errors);
+  return report;
+}
+
+// ---- the tasks ----
+
+async function run(engine, url) {
+  const report = { engine: engine.name, version: engine.version };
+  await engine.goto(url);
+  await waitFor(engine, `document.body.dataset.state && document.body.dataset.state !== 'loading'`, 60000, 'loading');
+  report.before = await engine.evaluate(SHOWN);
+  if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'before.png'));
+  const rate = option('--throttle', 1);
+  if (rate > 1) await engine.throttle(rate);
+  if (engine.tap) await engine.tap('#start');
+  else await engine.click('#start');
+  const started = Date.now();
+  report.shownAtStart = await engine.evaluate(SHOWN);
+  if (flag('--phone-checks')) {
+    // In the intro, where pixels only ever turn black: every colour of the
+    // screenshot must be one of the canvas's just before it.
+    await waitFor(engine, `window.probe.flips.length >= 20`, timeoutMs, 'waiting for the intro');
+    report.canvasBox = await engine.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height, viewWidth: innerWidth, viewHeight: innerHeight,
+               rendering: getComputedStyle(document.getElementById('screen')).imageRendering }; })()`);
+    report.canvasColours = await engine.evaluate(`(() => { const c = document.getElementById('screen');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; const seen = new Set();
+      for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      return [...seen]; })()`);
+    report.linesAtShot = await engine.evaluate('window.probe.lines.length');
+    const b = report.canvasBox;
+    await engine.screenshot(path.join(outDir, 'intro.png'), { x: b.x, y: b.y, width: b.width, height: b.height });
+  }
+  // The sound output has had its 1.5 s to start: what the page says now.
+  await sleep(Math.max(0, started + 2500 - Date.now()));
+  report.shownEarly = await engine.evaluate(SHOWN);
+  if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'early.png'));
+  if (flag('--screenshots')) {
+    await waitFor(engine, `window.probe.lines.length >= 5`, timeoutMs, 'waiting for scene 4');
+    await engine.screenshot(path.join(outDir, 'playing.png'));
+  }
+  if (flag('--phone-checks')) {
+    await engine.tap('#screen');
+    await sleep(120);
+    await engine.tap('#screen');
+    await sleep(600);
+    // Headless Chromium's touch emulation does not zoom on a double tap even
+    // where a page allows it; what keeps a phone from zooming is asked too:
+    // the page laid out at the device's width, and taps on the frame meant
+    // for the page alone.
+    report.doubleTap = await engine.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      const under = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return { scale: window.visualViewport ? visualViewport.scale : 1, element: under ? under.id : '',
+               touchAction: under ? getComputedStyle(under).touchAction : '',
+               viewport: (document.querySelector('meta[name=viewport]') || {}).content || '' }; })()`);
+  }
+  const escapeAfter = option('--escape-after', null);
+  if (escapeAfter !== null) {
+    await sleep(Math.max(0, started + escapeAfter * 1000 - Date.now()));
+    await engine.key(true);
+    await sleep(200);
+    await engine.key(false);
+  }
+  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing', started);
+  report.seconds = (Date.now() - started) / 1000;
+  if (rate > 1) await engine.throttle(1);
+  report.after = await engine.evaluate(SHOWN);
+  if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'after.png'));
+  return collect(engine, report, ['lines', 'flips', 'sound', 'started', 'soundState', 'errors', 'runs']);
+}
+
+async function virtual(engine, url) {
+  const report = { engine: engine.name, version: engine.version };
+  const started = Date.now();
+  await engine.goto(url);
+  await watchRun(engine, 'window.probe.state', (state) => state === 'ended' || state === 'failed', started);
+  report.seconds = (Date.now() - started) / 1000;
+  return collect(engine, report, ['state', 'exitStatus', 'lines', 'sound', 'hashes', 'errors']);
+}
+
+async function look(engine, pages) {
+  const report = { engine: engine.name, version: engine.version, pages: {} };
+  for (const url of pages) {
+    await engine.goto(url);
+    report.pages[url] = await waitFor(engine,
+      `(() => { const s = ${SHOWN}; return s.state !== 'loading' ? s : null; })()`, 60000, 'loading ' + url);
+    const name = url.replace(/^.*[?]hide=/, 'without-').replace(/^file:.*/, 'from-a-file').replace(/^http.*/, 'served');
+    await engine.screenshot(path.join(outDir, name + '.png'));
+  }
+  report.errors = engine.errors;
+  return report;
+}
+
+// ---- main ----
+
+let engine = null;
+let status = 0;
+try {
+  engine = engineName === 'webkit' ? await webkitEngine() : await puppeteerEngine(engineName);
+  let report;
+  if (task === 'run') report = await run(engine, urls[0]);
+  else if (task === 'virtual') report = await virtual(engine, urls[0]);
+  else if (task === 'look') report = await look(engine, urls);
+  else throw new Error('no task ' + task);
+  fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report));
+  console.log(`drive: ${engine.version}: ${task} done in ${(report.seconds || 0).toFixed(1)} s`);
+} catch (error) {
+  const e = engine !== null ? classify(engine, error, task) : error;
+  const crashed = e instanceof WebProcessCrash && engineName === 'webkit';
+  console.error(`drive: ${engineName}: ${crashed ? 'WebKit\'s web process crashed: ' : ''}${e.message || e}`);
+  status = crashed ? 3 : 1;
 } finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  if (engine !== null) await engine.close().catch(() => {});
 }
 process.exit(status);

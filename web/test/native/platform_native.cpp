@@ -32,6 +32,8 @@ void lumova_present(const Uint8 *rgba, int w, int h, double now_us)
     (void)now_us;
 }
 
+void lumova_video_close(void) {}
+
 void lumova_cursor(int show)
 {
     (void)show;
@@ -67,7 +69,6 @@ void lumova_music_volume(int volume)
 {
     (void)volume;
 }
-void lumova_music_halt(void) {}
 int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume)
 {
     (void)pcm;

@@ -35,9 +35,10 @@ std::uint32_t picture_word(int x, int y)
 using namespace websdl_cases;
 
 // The build step's own code, with the real SDL's display set up.
-static bool prepare_for_web(const std::string &path, std::vector<std::uint8_t> &out, std::string &error)
+static bool prepare_for_web(const std::string &path, PictureFormat format, std::vector<std::uint8_t> &out,
+                            std::string &error)
 {
-    return webprep::prepare_picture(path, out, error);
+    return webprep::prepare_picture(path, format, out, error);
 }
 
 namespace {
@@ -221,12 +222,20 @@ TEST_F(WebSdlVsReal, BlitsClipAndKeyAsNative)
     }
     // The table reaches what it is about: the plain blit draws all of the
     // picture, the key leaves some of it out, a blit wholly outside nothing.
-    Outcome inside = real_sdl.blit(cases[0]);
+    auto named = [&](const std::string &name) -> const BlitCase & {
+        for (const BlitCase &c : cases) {
+            if (c.name == name)
+                return c;
+        }
+        ADD_FAILURE() << "no case named " << name;
+        return cases.front();
+    };
+    Outcome inside = real_sdl.blit(named("inside"));
     EXPECT_GT(changed_words(inside), 40 * 30 * 3 / 4);
-    Outcome keyed = real_sdl.blit(cases[17]);
+    Outcome keyed = real_sdl.blit(named("keyed on black"));
     EXPECT_LT(changed_words(keyed), changed_words(inside));
     EXPECT_GT(changed_words(keyed), 0);
-    EXPECT_EQ(changed_words(real_sdl.blit(cases[12])), 0);
+    EXPECT_EQ(changed_words(real_sdl.blit(named("far left"))), 0);
 }
 
 TEST_F(WebSdlVsReal, FillsClipAndWriteBackAsNative)
@@ -307,18 +316,15 @@ TEST_F(WebSdlVsReal, DisplayFormatCopiesAsNative)
 // gets, keyed or not, and blits the same.
 TEST_F(WebSdlVsReal, PreparedPicturesAreTheNativeOnes)
 {
-    std::vector<std::string> names;
-    for (const char *name : {"lumovalogo.gif", "lumova1.gif", "mystikko.gif", "blaa.gif", "vors3.jpg", "lumova2.jpg",
-                             "metsa.jpg", "lepikkorapu.jpg", "lumova3.jpg", "the_end.jpg", "lumova.jpg", "blood.png"})
-        names.push_back(name);
     const std::string prepared = ::testing::TempDir() + "websdl_prepared_picture";
-    for (const std::string &name : names) {
+    for (const PictureEntry &picture : picture_catalogue) {
+        const std::string name = picture.file;
         for (bool keyed : {false, true}) {
             SCOPED_TRACE(name + (keyed ? ", keyed on black" : ""));
             const std::string original = std::string(MEDIA_DIR) + "/" + name;
             std::vector<std::uint8_t> bytes;
             std::string error;
-            ASSERT_TRUE(prepare_for_web(original, bytes, error)) << error;
+            ASSERT_TRUE(prepare_for_web(original, picture.format, bytes, error)) << error;
             FILE *f = std::fopen(prepared.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());

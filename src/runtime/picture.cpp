@@ -1,0 +1,325 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <SDL_image.h>  // says whether IMG_Load decodes files at all
+
+namespace {
+
+// Reads a file's bytes front to back; every read says whether the bytes
+// were there, so that a file that ends early is refused, never read past.
+class Bytes {
+public:
+    Bytes(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
+
+    bool skip(std::size_t n)
+    {
+        if (n > size_ - at_)
+            return false;
+        at_ += n;
+        return true;
+    }
+    bool u8(unsigned &value)
+    {
+        if (at_ >= size_)
+            return false;
+        value = data_[at_++];
+        return true;
+    }
+    bool le16(unsigned &value)
+    {
+        unsigned lo, hi;
+        if (!u8(lo) || !u8(hi))
+            return false;
+        value = lo | hi << 8;
+        return true;
+    }
+    bool be16(unsigned &value)
+    {
+        unsigned hi, lo;
+        if (!u8(hi) || !u8(lo))
+            return false;
+        value = hi << 8 | lo;
+        return true;
+    }
+    bool be32(std::uint32_t &value)
+    {
+        unsigned a, b;
+        if (!be16(a) || !be16(b))
+            return false;
+        value = (std::uint32_t)a << 16 | b;
+        return true;
+    }
+    bool starts_with(const char *text, std::size_t n) const
+    {
+        return size_ >= n && std::equal(text, text + n, data_, [](char c, unsigned char d) { return (unsigned char)c == d; });
+    }
+
+private:
+    const unsigned char *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+bool side_fits(std::uint32_t side)
+{
+    return side >= 1 && side <= (std::uint32_t)max_picture_side;
+}
+
+bool size_fits(std::uint32_t w, std::uint32_t h, const char *what, std::string &reason)
+{
+    if (side_fits(w) && side_fits(h))
+        return true;
+    reason = std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+             " pixels, outside 1x1 to " + std::to_string(max_picture_side) + "x" + std::to_string(max_picture_side);
+    return false;
+}
+
+// Skips a GIF's data sub-blocks: sizes and data up to a block of size 0.
+bool skip_sub_blocks(Bytes &in)
+{
+    unsigned n;
+    do {
+        if (!in.u8(n) || !in.skip(n))
+            return false;
+    } while (n != 0);
+    return true;
+}
+
+bool gif_fits(Bytes &in, std::string &reason)
+{
+    if (!in.starts_with("GIF87a", 6) && !in.starts_with("GIF89a", 6)) {
+        reason = "it does not begin like a GIF file";
+        return false;
+    }
+    const std::string early = "it ends early, inside its GIF blocks";
+    unsigned screen_w, screen_h, flags;
+    if (!in.skip(6) || !in.le16(screen_w) || !in.le16(screen_h) || !in.u8(flags) || !in.skip(2)) {
+        reason = early;
+        return false;
+    }
+    if (!size_fits(screen_w, screen_h, "its logical screen", reason))
+        return false;
+    bool global_table = flags & 0x80;
+    if (global_table && !in.skip(3u << ((flags & 7) + 1))) {
+        reason = early;
+        return false;
+    }
+    int images = 0;
+    for (;;) {
+        unsigned block;
+        if (!in.u8(block)) {
+            reason = early;
+            return false;
+        }
+        if (block == 0x3b)  // the trailer
+            break;
+        if (block == 0x21) {  // an extension: its label, then sub-blocks
+            if (!in.skip(1) || !skip_sub_blocks(in)) {
+                reason = early;
+                return false;
+            }
+            continue;
+        }
+        if (block != 0x2c) {
+            reason = "it holds a block that is not GIF";
+            return false;
+        }
+        images++;
+        unsigned left, top, w, h, image_flags, code_size;
+        if (!in.le16(left) || !in.le16(top) || !in.le16(w) || !in.le16(h) || !in.u8(image_flags)) {
+            reason = early;
+            return false;
+        }
+        std::string image = "its image " + std::to_string(images);
+        if (!size_fits(w, h, image.c_str(), reason))
+            return false;
+        if (left + w > screen_w || top + h > screen_h) {
+            reason = image + " does not lie within its logical screen";
+            return false;
+        }
+        bool local_table = image_flags & 0x80;
+        if (!global_table && !local_table) {
+            reason = image + " has no colour table";
+            return false;
+        }
+        if (local_table && !in.skip(3u << ((image_flags & 7) + 1))) {
+            reason = early;
+            return false;
+        }
+        if (!in.u8(code_size) || !skip_sub_blocks(in)) {
+            reason = early;
+            return false;
+        }
+        // The LZW codes start from 2 to 8 bits, as GIF allows.
+        if (code_size < 2 || code_size > 8) {
+            reason = image + " has an LZW code size of " + std::to_string(code_size) + " bits";
+            return false;
+        }
+    }
+    if (images == 0) {
+        reason = "it holds no GIF image";
+        return false;
+    }
+    return true;
+}
+
+bool jpeg_fits(Bytes &in, std::string &reason)
+{
+    if (!in.starts_with("\xff\xd8\xff", 3)) {
+        reason = "it does not begin like a JPEG file";
+        return false;
+    }
+    in.skip(2);
+    const std::string early = "it ends before its JPEG frame header";
+    for (;;) {
+        unsigned byte, marker;
+        if (!in.u8(byte)) {
+            reason = early;
+            return false;
+        }
+        if (byte != 0xff) {
+            reason = "it holds bytes outside its JPEG segments";
+            return false;
+        }
+        do {  // fill bytes
+            if (!in.u8(marker)) {
+                reason = early;
+                return false;
+            }
+        } while (marker == 0xff);
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;  // markers without a segment
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) {
+            reason = "its JPEG data begins before its frame header";
+            return false;
+        }
+        unsigned length;
+        if (!in.be16(length) || length < 2) {
+            reason = early;
+            return false;
+        }
+        bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (!frame) {
+            if (!in.skip(length - 2)) {
+                reason = early;
+                return false;
+            }
+            continue;
+        }
+        unsigned precision, h, w, components;
+        if (!in.u8(precision) || !in.be16(h) || !in.be16(w) || !in.u8(components)) {
+            reason = early;
+            return false;
+        }
+        if (!size_fits(w, h, "its frame", reason))
+            return false;
+        if (precision != 8 || (components != 1 && components != 3)) {
+            reason = "its frame is not 8-bit grey or colour";
+            return false;
+        }
+        return true;
+    }
+}
+
+bool png_fits(Bytes &in, std::string &reason)
+{
+    if (!in.starts_with("\x89PNG\r\n\x1a\n", 8)) {
+        reason = "it does not begin like a PNG file";
+        return false;
+    }
+    in.skip(8);
+    std::uint32_t length, type, w, h;
+    unsigned depth, colour, compression, filter, interlace;
+    if (!in.be32(length) || !in.be32(type) || length != 13 || type != 0x49484452) {  // "IHDR"
+        reason = "it does not begin with a PNG header chunk";
+        return false;
+    }
+    if (!in.be32(w) || !in.be32(h) || !in.u8(depth) || !in.u8(colour) || !in.u8(compression) || !in.u8(filter) ||
+        !in.u8(interlace)) {
+        reason = "it ends inside its PNG header chunk";
+        return false;
+    }
+    if (!size_fits(w, h, "its image", reason))
+        return false;
+    // The colour types and their bit depths that PNG defines.
+    bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                 (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                 ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    if (!known || compression != 0 || filter != 0 || interlace > 1) {
+        reason = "its PNG header chunk describes no PNG image";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t size, std::string &reason)
+{
+    if (size == 0) {
+        reason = "it is empty";
+        return false;
+    }
+    if (size > max_picture_bytes) {
+        reason = "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB";
+        return false;
+    }
+    Bytes in(data, size);
+    switch (format) {
+    case PictureFormat::gif:
+        return gif_fits(in, reason);
+    case PictureFormat::jpeg:
+        return jpeg_fits(in, reason);
+    case PictureFormat::png:
+        return png_fits(in, reason);
+    }
+    return false;
+}
+
+bool picture_file_fits(const char *file, PictureFormat format, std::string &reason)
+{
+#ifdef WEBSDL_PREDECODED_PICTURES
+    // This build's IMG_Load decodes no file format: it reads pictures that
+    // were decoded, after this same check, when the site was built.
+    (void)file;
+    (void)format;
+    (void)reason;
+    return true;
+#else
+    SDL_RWops *in = SDL_RWFromFile(file, "rb");
+    if (in == NULL) {
+        reason = SDL_GetError();
+        return false;
+    }
+    // One byte more than the largest picture, to tell a file that is too big.
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    int got;
+    while (bytes.size() <= max_picture_bytes && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    SDL_RWclose(in);
+    return picture_fits(format, bytes.data(), bytes.size(), reason);
+#endif
+}
+
+SDL_Surface *display_copy(SDL_Surface *loaded, bool keyed, std::string &reason)
+{
+    SDL_Surface *copy = NULL;
+    if (loaded->w <= 0 || loaded->h <= 0)
+        reason = "it has no pixels";
+    else if ((copy = SDL_DisplayFormat(loaded)) == NULL)
+        reason = std::string("it cannot be converted to the display's format: ") + SDL_GetError();
+    SDL_FreeSurface(loaded);
+    if (copy != NULL && copy->format->BytesPerPixel != 4) {
+        // The scenes write pixel words directly: only 32-bit copies do.
+        SDL_FreeSurface(copy);
+        copy = NULL;
+        reason = "it does not convert to 32 bits per pixel";
+    }
+    if (copy != NULL && keyed)
+        SDL_SetColorKey(copy, SDL_SRCCOLORKEY, SDL_MapRGB(copy->format, 0, 0, 0));
+    return copy;
+}

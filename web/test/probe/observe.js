@@ -1,0 +1,49 @@
+// Injected by the tests' web server into the page, after the player and
+// before the page's controls: it watches the player the page loads and keeps
+// what the tests read back in window.probe. The page itself knows nothing of
+// it.
+'use strict';
+
+window.probe = {
+  lines: [],       // [performance.now(), stream, text]
+  flips: [],       // performance.now() of each flip
+  sound: [],       // the sound log, in the capture tool's timeline form
+  started: [],     // the mixer's starts: {what, seq, lateMs, frame}
+  soundState: [],  // [performance.now(), state, reason]
+  errors: [],
+  runs: 0,
+};
+
+window.addEventListener('error', (e) => window.probe.errors.push(String(e.message || e)));
+window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('unhandled rejection: ' + String(e.reason)));
+{
+  const error = console.error.bind(console);
+  console.error = (...args) => {
+    window.probe.errors.push('console: ' + args.map(String).join(' '));
+    error(...args);
+  };
+}
+
+{
+  const load = LumovaPlayer.load;
+  LumovaPlayer.load = async (...args) => {
+    const player = await load(...args);
+    const p = window.probe;
+    player.addEventListener('line', (e) => p.lines.push([performance.now(), e.detail.stream, e.detail.text]));
+    player.addEventListener('flip', () => p.flips.push(performance.now()));
+    player.addEventListener('sound-log', (e) => p.sound.push(e.detail.text));
+    player.addEventListener('sound-start', (e) => p.started.push(e.detail));
+    player.addEventListener('sound-state', (e) => p.soundState.push([performance.now(), e.detail.state, e.detail.reason]));
+    const run = player.run.bind(player);
+    player.run = (...a) => {
+      p.runs += 1;
+      p.lines = [];
+      p.flips = [];
+      p.sound = [];
+      p.started = [];
+      p.soundState = [];
+      return run(...a);
+    };
+    return player;
+  };
+}
