@@ -203,6 +203,8 @@ TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
     testing::internal::CaptureStderr();
     int status;
     {
+        // In the media folder, which is looked for before the mode is set.
+        InDir here(MEDIA_DIR);
         fake::CaptureCout out;
         status = demo_main();
         EXPECT_EQ(out.text(), "");

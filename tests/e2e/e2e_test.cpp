@@ -191,6 +191,19 @@ TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoFirstAndExitsWithOne)
     EXPECT_EQ(run.errors.rfind("demo: there is no display", 0), 0u) << run.errors;
 }
 
+// The libraries' own messages are kept, for finding the real cause: with
+// LUMOVA_DEBUG=1 ALSA's reach standard error, ahead of our line.
+TEST(EndToEnd, WithLumovaDebugTheSoundLibrarysOwnMessagesComeThrough)
+{
+    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + NO_SOUND_DEVICE +
+                           "LUMOVA_DEBUG=1 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
+    EXPECT_EQ(exit_status(run), 1);
+    std::vector<std::string> lines = lines_of(run.errors);
+    ASSERT_GE(lines.size(), 2u) << run.errors;
+    EXPECT_EQ(lines.front().rfind("ALSA lib ", 0), 0u) << run.errors;
+    EXPECT_EQ(lines.back().rfind("demo: there is no display", 0), 0u) << run.errors;
+}
+
 // Started in the checkout, one folder above the media: the line names the
 // folder and says how to start it there, or through play.sh.
 TEST(EndToEnd, OutsideItsMediaFolderSaysHowToStartItAndExitsWithOne)
