@@ -87,7 +87,8 @@ void name_window()
 
 std::string media_folder_advice()
 {
-    const std::string general = "start the demo in the folder that holds its pictures and sounds";
+    const std::string elsewhere = "this is not the demo's media folder: ";
+    const std::string general = elsewhere + "start the demo in the folder that holds its pictures and sounds";
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
@@ -105,7 +106,8 @@ std::string media_folder_advice()
     if (fs::is_regular_file(launcher, error) && fs::is_directory(installed_media, error)) {
         if (is_now(installed_media))
             return "the installed media folder has lost its pictures: install the demo again";
-        return "play it with its launcher, " + launcher.string() + ", which starts it in " + installed_media.string();
+        return elsewhere + "play it with its launcher, " + launcher.string() + ", which starts it in " +
+               installed_media.string();
     }
 
     // A checkout: the media folder beside play.sh, in a folder above the
@@ -117,7 +119,7 @@ std::string media_folder_advice()
             if (is_now(media))
                 return "the checkout's media folder has lost its pictures: restore them with git checkout -- " +
                        media.string();
-            return "start it in the checkout's media folder (cd " + media.string() + " && " +
+            return elsewhere + "start it in the checkout's media folder (cd " + media.string() + " && " +
                    self.lexically_relative(media).string() + "), or play it with " + play.string();
         }
         if (up == up.parent_path())

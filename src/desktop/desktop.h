@@ -13,7 +13,7 @@ inline void quiet_libraries() {}
 inline void name_window() {}
 inline std::string media_folder_advice()
 {
-    return "start the demo in its media folder";
+    return "this is not the demo's media folder: start the demo in its media folder";
 }
 
 #else
@@ -29,9 +29,11 @@ void quiet_libraries();
 // takes them over; it draws nothing and writes nothing.
 void name_window();
 
-// What to do when the demo was started outside its media folder, fitted to
-// where this program lives: installed, its launcher; in a checkout, the
-// media folder there and play.sh; elsewhere, the general rule.
+// Why no picture file is in the working directory, and what to do, fitted to
+// where this program lives: installed, its launcher (or, in the installed
+// media folder itself, to install it again); in a checkout, the media folder
+// there and play.sh (or, in it, to restore the files); elsewhere, the
+// general rule.
 std::string media_folder_advice();
 
 #endif

@@ -96,8 +96,8 @@ static bool in_media_folder()
         if (i == 0)
             first_reason = ladattavat_kuvat[0] + ": " + SDL_GetError();
     }
-    std::fprintf(stderr, "demo: not one of the twelve pictures is in %s (%s), so this is not the demo's media folder: %s\n",
-                 tyokansio().c_str(), first_reason.c_str(), media_folder_advice().c_str());
+    std::fprintf(stderr, "demo: not one of the twelve pictures is in %s (%s), so %s\n", tyokansio().c_str(),
+                 first_reason.c_str(), media_folder_advice().c_str());
     return false;
 }
 
