@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
 # Installs what building and playing need, builds the demo alone, and plays
-# it full screen.
+# it full screen through its launcher, from the demo as installed into
+# build/installed: the same way it starts on an installed system.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-bash "$ROOT/tools/setup.sh" play "$ROOT/build"
-# The demo reads its pictures and sounds from the working directory.
-cd "$ROOT/media"
-# On X, with a helper that gives the full-screen window the screen's size
-# when no window manager does.
-exec "$ROOT/tools/bare_x/launch.sh" "$ROOT/build/demo"
+
+usage() {
+  cat <<HELP
+Usage: ./play.sh [--help]
+
+Installs what building and playing need (Debian's packages, through
+apt-get), builds the demo in build/, and plays it full screen with sound.
+Close the window or press Escape to stop it early.
+
+Warning: at about 12 seconds the whole screen flashes bright white.
+
+The build's messages go to standard error; standard output is the demo's own.
+HELP
+}
+
+if [ "$#" -gt 0 ]; then
+  if [ "$#" -eq 1 ] && [ "$1" = "--help" ]; then
+    usage
+    exit 0
+  fi
+  echo "play.sh: unexpected argument: $1" >&2
+  usage >&2
+  exit 2
+fi
+
+bash "$ROOT/tools/setup.sh" play "$ROOT/build" >&2
+cmake --install "$ROOT/build" --prefix "$ROOT/build/installed" >/dev/null
+exec "$ROOT/build/installed/bin/lumova"

@@ -90,7 +90,7 @@ TEST_F(Loading, MissingEmptyBrokenOrMistakenPicturesLeaveTheirSlotsEmptyAndEachG
         EXPECT_NE(kuvat[i], nullptr) << "slot " << i;
 }
 
-TEST_F(Loading, NotOnePictureIsOneLineAboutTheWrongFolder)
+TEST_F(Loading, NotOnePictureIsOneLine)
 {
     write_file(dir.file(music_file), read_file(std::string(MEDIA_DIR) + "/" + music_file));
     std::string folder = std::filesystem::canonical(dir.path()).string();
@@ -101,9 +101,8 @@ TEST_F(Loading, NotOnePictureIsOneLineAboutTheWrongFolder)
     for (SDL_Surface *slot : kuvat)
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-    // The folder, the first picture's reason, and where the demo belongs.
-    for (std::string words : {" in " + folder + " ", std::string("lumovalogo.gif: Couldn't open lumovalogo.gif"),
-                              std::string("media folder"), std::string("./play.sh")})
+    // The folder and the first picture's reason.
+    for (std::string words : {" in " + folder + " ", std::string("lumovalogo.gif: Couldn't open lumovalogo.gif")})
         EXPECT_NE(err.find(words), std::string::npos) << words << " in " << err;
 }
 

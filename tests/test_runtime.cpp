@@ -138,7 +138,7 @@ TEST_P(OnlyOnePicture, IsEnoughToPlay)
 INSTANTIATE_TEST_SUITE_P(Slots, OnlyOnePicture, ::testing::Range(0, picture_count),
                          [](const ::testing::TestParamInfo<int> &slot) { return "slot" + std::to_string(slot.param); });
 
-TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)
+TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheVideoMode)
 {
     EXPECT_EQ(run(false), 1);
     EXPECT_EQ(output, "") << "no music line: the run never starts";
@@ -146,9 +146,10 @@ TEST_F(MainLoop, OutsideTheMediaFolderSaysSoAndExitsWithOneBeforeTheFirstScene)
     std::string folder_name = std::filesystem::canonical(folder.path()).string();
     EXPECT_NE(errors.find(" in " + folder_name + " "), std::string::npos) << errors;
     EXPECT_NE(errors.find("media folder"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("./play.sh"), std::string::npos) << errors;
-    // The start-up wait, then straight to shut-down.
-    EXPECT_EQ(fake::delays, (std::vector<Uint32>{500}));
+    EXPECT_NE(errors.find("play.sh"), std::string::npos) << "the tests run in a checkout: " << errors;
+    // Straight to shut-down, before the video mode: no window, no wait.
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_TRUE(fake::delays.empty());
     EXPECT_TRUE(flips_seen.empty());
     EXPECT_EQ(fake::flips, 0);
     EXPECT_EQ(fake::fade_calls, 0);
@@ -230,6 +231,8 @@ TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
     testing::internal::CaptureStderr();
     int status;
     {
+        // In the media folder, which is looked for before the mode is set.
+        InDir here(MEDIA_DIR);
         fake::CaptureCout out;
         status = demo_main();
         EXPECT_EQ(out.text(), "");

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|web|test|fuzz] packages only (default: test, which is everything
+#   tools/setup.sh install [play|deb|web|test|fuzz] packages only (default: test, which is everything
 #                                           but fuzz, the fuzzer's compiler for tests/fuzz/fuzz.sh)
-#   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR
+#   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR, ready to install
+#   tools/setup.sh deb DIR [cmake args]    the play and deb sets, the demo alone, and its Debian package in DIR
 #   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# The package sets, one package a line. The play set builds and plays the
-# demo; the web set builds it for a browser (web.sh); the test set adds what
+# The package sets, one package a line. The play set builds, plays and
+# installs the demo; the deb set adds what makes its Debian package; the web
+# set builds it for a browser (web.sh); the test set is all of them and what
 # the tests, benchmarks and tools need.
 PLAY_PACKAGES=(
   g++
@@ -19,9 +21,13 @@ PLAY_PACKAGES=(
   libsdl1.2-compat-dev
   libsdl-image1.2-dev
   libsdl-mixer1.2-dev
-  # play.sh's full-screen helper for an X server without a window manager
+  # the launcher's full-screen helper for an X server without a window manager
   python3
   python3-xlib
+)
+DEB_PACKAGES=(
+  dpkg-dev
+  file
 )
 WEB_PACKAGES=(
   g++
@@ -37,6 +43,7 @@ WEB_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
+  "${DEB_PACKAGES[@]}"
   "${WEB_PACKAGES[@]}"
   libsdl-gfx1.2-dev
   libgtest-dev
@@ -53,11 +60,12 @@ TEST_PACKAGES=(
   imagemagick
   x11-utils
   valgrind
-  # the installed program: the Debian package and its checks
-  dpkg-dev
-  file
+  # the installed program's checks: the package, the menu entry, the
+  # software centres' metadata, the window under a window manager
   lintian
   desktop-file-utils
+  appstream
+  openbox
   # the web page's browser tests
   chromium
   firefox-esr
@@ -106,18 +114,28 @@ case "${1:-}" in
   install)
     case "${2:-test}" in
       play) install_packages "${PLAY_PACKAGES[@]}" ;;
+      deb) install_packages "${PLAY_PACKAGES[@]}" "${DEB_PACKAGES[@]}" ;;
       web) install_packages "${WEB_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
       fuzz) install_packages "${FUZZ_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play, web, test or fuzz)" >&2; exit 2 ;;
+      *) echo "setup: no package set '$2' (play, deb, web, test or fuzz)" >&2; exit 2 ;;
     esac
     ;;
-  play)
-    install_packages "${PLAY_PACKAGES[@]}"
+  play | deb)
+    if [ "$1" = deb ]; then
+      install_packages "${PLAY_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    else
+      install_packages "${PLAY_PACKAGES[@]}"
+    fi
+    mode="$1"
     dir="$2"
     shift 2
+    # The demo alone, and what installing it needs (the manual page).
     configure "$dir" -DDEMO_TESTS=OFF "$@"
-    cmake --build "$dir" --target demo -j"$(nproc)"
+    cmake --build "$dir" -j"$(nproc)"
+    if [ "$mode" = deb ]; then
+      (cd "$dir" && cpack -G DEB)
+    fi
     ;;
   build)
     install_packages "${TEST_PACKAGES[@]}"
@@ -128,7 +146,7 @@ case "${1:-}" in
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|web|test|fuzz] | play DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|deb|web|test|fuzz] | play DIR [cmake args] | deb DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac

@@ -16,7 +16,7 @@
 #include "runtime.h"
 
 // The folder the pictures are looked for in, as an absolute path.
-static std::string tyokansio()
+std::string tyokansio()
 {
     std::error_code virhe;
     std::filesystem::path kansio = std::filesystem::current_path(virhe);
@@ -53,12 +53,11 @@ void lataas_kuvat()
 
     std::string kansio = tyokansio();
     if ((int)puuttuvat.size() == picture_count) {
-        // Not one picture: this is not the media folder. One line says so,
-        // with the first picture's reason, rather than twelve.
-        std::fprintf(stderr,
-                     "demo: not one of the twelve pictures loads in %s (%s: %s), so this is not the demo's media"
-                     " folder: start the demo in its media folder, for example through ./play.sh\n",
-                     kansio.c_str(), puuttuvat.front().first.c_str(), puuttuvat.front().second.c_str());
+        // Not one picture: one line says so, with the first picture's
+        // reason, rather than twelve. (A folder without the files is found
+        // before the video mode is set.)
+        std::fprintf(stderr, "demo: not one of the twelve pictures loads in %s (%s: %s)\n", kansio.c_str(),
+                     puuttuvat.front().first.c_str(), puuttuvat.front().second.c_str());
         return;
     }
     for (const auto &puute : puuttuvat)

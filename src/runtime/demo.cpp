@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "desktop/desktop.h"
 #include "globals.h"
 #include "runtime.h"
 
@@ -79,6 +80,27 @@ static bool ei_yhtaan_kuvaa()
     return true;
 }
 
+// False, with one line on standard error that says what to do, when not one
+// of the picture files can be opened here: the demo was started outside its
+// media folder. Looked at before the video mode is set, so that no window
+// opens for a run that cannot be.
+static bool in_media_folder()
+{
+    std::string first_reason;
+    for (int i = 0; i < 12; i++) {
+        SDL_RWops *file = SDL_RWFromFile(ladattavat_kuvat[i].c_str(), "rb");
+        if (file != NULL) {
+            SDL_RWclose(file);
+            return true;
+        }
+        if (i == 0)
+            first_reason = ladattavat_kuvat[0] + ": " + SDL_GetError();
+    }
+    std::fprintf(stderr, "demo: not one of the twelve pictures is in %s (%s), so %s\n", tyokansio().c_str(),
+                 first_reason.c_str(), media_folder_advice().c_str());
+    return false;
+}
+
 int demo_main()
 {
     paskanakki = 0;
@@ -89,7 +111,14 @@ int demo_main()
 
     // The audio and video subsystems come up with the device and the mode.
     SDL_Init(0);
-    Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024);
+    quiet_libraries();
+    // Without a sound device the demo plays silent; it says so once it is
+    // sure to play.
+    bool silent = Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0;
+    std::string why_silent = silent ? Mix_GetError() : "";
+    if (!in_media_folder())
+        return lopeta_kesken();
+    name_window();
     screen = SDL_SetVideoMode(640, 480, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (screen == NULL) {
         // Every scene draws into the screen: without it there is no demo.
@@ -110,11 +139,17 @@ int demo_main()
                      ajuri.c_str());
         return lopeta_kesken();
     }
+    if (silent)
+        std::fprintf(stderr,
+                     "demo: no sound device could be opened (%s), so the demo plays silent;"
+                     " LUMOVA_DEBUG=1 shows the sound library's own messages\n",
+                     why_silent.c_str());
     SDL_Delay(500);
 
     lataas_kuvat();
     if (ei_yhtaan_kuvaa()) {
-        // Started in the wrong folder: lataas_kuvat has said so.
+        // The files are there but not one is a picture: lataas_kuvat has
+        // said so.
         return lopeta_kesken();
     }
     lataas_musat();

@@ -2,14 +2,19 @@
 // loading, and the small pieces of the hand-over that every scene shares.
 #pragma once
 
+#include <string>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 // The whole life of the demo: start-up, the main loop, shut-down. Returns the
 // process exit status: 0 after a normal run; 1, with one line on standard
-// error, when the video mode cannot be set, when it is set on a video driver
-// that shows nothing and SDL_VIDEODRIVER did not ask for that driver, or when
-// not one picture loads (the demo was started outside its media folder).
+// error, when not one picture file is in the working directory (the demo was
+// started outside its media folder; found before any window opens), when the
+// video mode cannot be set, when it is set on a video driver that shows
+// nothing and SDL_VIDEODRIVER did not ask for that driver, or when not one
+// picture loads. Without a sound device it plays silent, after one line that
+// says so.
 int demo_main();
 
 // The per-pass quit check: one event poll, then the Escape key.
@@ -18,8 +23,10 @@ void tapahtumat();
 // Loads the twelve pictures into kuvat[], converted to the display's format,
 // with black as colour key on slots 2, 3, 5, 9, 10 and 11. Each picture that
 // does not load gets a line on standard error (its name, the folder, the
-// reason); when none loads, one line says this is not the media folder.
+// reason); when none loads, one line says so.
 void lataas_kuvat();
+// The working directory, where the media are looked for, as an absolute path.
+std::string tyokansio();
 // Loads the music (printing "jee" or "eimetsaa") and the five samples.
 void lataas_musat();
 // Frees the loaded pictures.

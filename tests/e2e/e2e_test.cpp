@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -117,19 +116,46 @@ TEST(EndToEnd, PlaysItsFullRunHeadlessAndExitsCleanly)
     EXPECT_EQ(run.errors, "");
 }
 
-// One full run carries two damages: no audio device, and a picture missing
-// (slot 8, which no scene draws, so the run is the same apart from the line).
-TEST(EndToEnd, WithoutAnAudioDeviceOrOnePicturePlaysOnScheduleAndNamesThePicture)
+// SDL left to find a sound device itself (SDL_AUDIODRIVER unset) where
+// there is none: no card and no sound server. This machine and CI have
+// none; the settings make sure of it on one that has.
+const std::string NO_SOUND_DEVICE =
+    "-u SDL_AUDIODRIVER PULSE_SERVER=/nonexistent PIPEWIRE_REMOTE=/nonexistent ALSA_CARD=/nonexistent ";
+
+// The lines of a text, each without its newline; the text must end with one.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+    return lines;
+}
+
+// One full run carries two damages: no sound device, and a picture missing
+// (slot 8, which no scene draws, so the run is the same apart from the
+// lines). Standard error holds our two lines and nothing from the sound
+// libraries: the silent line first, with SDL's reason, then the picture's.
+TEST(EndToEnd, WithoutASoundDeviceOrOnePicturePlaysOnScheduleAndSaysSoInOneLineEach)
 {
     Scratch media;
     for (const auto &entry : fs::directory_iterator(MEDIA_DIR))
         fs::copy_file(entry.path(), media.path + "/" + entry.path().filename().string());
     fs::remove(media.path + "/lumova3.jpg");
 
-    DemoRun run = run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-audio-driver", media.path);
+    DemoRun run = run_demo(NO_SOUND_DEVICE + "SDL_VIDEODRIVER=dummy", media.path);
     expect_full_run(run);
-    EXPECT_EQ(run.errors, "demo: cannot load the picture lumova3.jpg from " + fs::canonical(media.path).string() +
-                              ": Couldn't open lumova3.jpg\n");
+    std::vector<std::string> lines = lines_of(run.errors);
+    ASSERT_EQ(lines.size(), 2u) << run.errors;
+    const std::string silent_start = "demo: no sound device could be opened (";
+    const std::string silent_end =
+        "), so the demo plays silent; LUMOVA_DEBUG=1 shows the sound library's own messages";
+    EXPECT_EQ(lines[0].rfind(silent_start, 0), 0u) << lines[0];
+    ASSERT_GT(lines[0].size(), silent_start.size() + silent_end.size()) << "SDL's reason is named: " << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - silent_end.size()), silent_end) << lines[0];
+    EXPECT_EQ(lines[1], "demo: cannot load the picture lumova3.jpg from " + fs::canonical(media.path).string() +
+                            ": Couldn't open lumova3.jpg");
 }
 
 // The line must be the only one: each case says what it expects in it.
@@ -151,22 +177,43 @@ TEST(EndToEnd, WithoutAUsableDisplaySaysSoOnStandardErrorAndExitsWithOne)
 }
 
 // No DISPLAY, no WAYLAND_DISPLAY, no SDL_VIDEODRIVER: SDL would play on a
-// driver that shows nothing.
-TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoAndExitsWithOne)
+// driver that shows nothing. Nor XDG_RUNTIME_DIR, as outside a login
+// session, where Wayland's library complains, nor a sound device, where
+// ALSA's does: the line that says what to do is the first and only one.
+TEST(EndToEnd, WithNoDisplayAtAllSaysWhatToDoFirstAndExitsWithOne)
 {
-    Scratch runtime_dir;  // as a login session has, so that Wayland's library keeps quiet
-    chmod(runtime_dir.path.c_str(), 0700);
     // SDL's software renderer: its OpenGL one would load a GL driver that is
     // unloaded at exit, whose leftovers the leak checker cannot place.
-    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime_dir.path +
-                           " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
-    expect_one_line_and_status_one(run, {"no display", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
+    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " + NO_SOUND_DEVICE +
+                           "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
+    expect_one_line_and_status_one(run, {"demo: there is no display", "DISPLAY", "WAYLAND_DISPLAY",
+                                         "SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(run.errors.rfind("demo: there is no display", 0), 0u) << run.errors;
 }
 
-// Started in the repository root, one folder above the media.
-TEST(EndToEnd, OutsideItsMediaFolderSaysSoAndExitsWithOne)
+// The libraries' own messages are kept, for finding the real cause: with
+// LUMOVA_DEBUG=1 ALSA's reach standard error, ahead of our line.
+TEST(EndToEnd, WithLumovaDebugTheSoundLibrarysOwnMessagesComeThrough)
 {
-    std::string root = fs::canonical(std::string(MEDIA_DIR) + "/..").string();
-    DemoRun run = run_demo("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", root);
-    expect_one_line_and_status_one(run, {" in " + root + " ", "media folder", "./play.sh"});
+    DemoRun run = run_demo("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + NO_SOUND_DEVICE +
+                           "LUMOVA_DEBUG=1 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=software");
+    EXPECT_EQ(exit_status(run), 1);
+    std::vector<std::string> lines = lines_of(run.errors);
+    ASSERT_GE(lines.size(), 2u) << run.errors;
+    EXPECT_EQ(lines.front().rfind("ALSA lib ", 0), 0u) << run.errors;
+    EXPECT_EQ(lines.back().rfind("demo: there is no display", 0), 0u) << run.errors;
+}
+
+// Started in the checkout, one folder above the media: the line names the
+// folder and says how to start it there, or through play.sh.
+TEST(EndToEnd, OutsideItsMediaFolderSaysHowToStartItAndExitsWithOne)
+{
+    fs::path media = fs::canonical(MEDIA_DIR);
+    std::string root = media.parent_path().string();
+    std::string binary = fs::canonical(DEMO_BINARY).lexically_relative(media).string();
+    DemoRun run = run_demo(NO_SOUND_DEVICE + "SDL_VIDEODRIVER=dummy", root);
+    expect_one_line_and_status_one(run, {"demo: not one of the twelve pictures is in " + root + " ",
+                                         "not the demo's media folder",
+                                         "cd " + media.string() + " && " + binary,
+                                         "play it with " + root + "/play.sh"});
 }

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Full screen on an X server with no window manager (Xvfb, 1280x1024): the
-demo started the way a user starts it (play.sh through tools/bare_x/launch.sh,
-or the installed launcher) fills the screen, and what the screen shows is the demo's frame enlarged twice over,
-pixel for pixel. The intro's first second is the moment compared: the logo
-whole and centred on black, before its dissolve begins. The enlargement is
-asked to be nearest-pixel (SDL12COMPAT_SCALE_METHOD=nearest), so that every
-screen pixel has one frame pixel to equal.
+demo started the way a user starts it (through its launcher, as play.sh and
+an installed system do) fills the screen, and what the screen shows is the
+demo's frame enlarged twice over, pixel for pixel. The intro's first second
+is the moment compared: the logo whole and centred on black, before its
+dissolve begins. The enlargement is asked to be nearest-pixel
+(SDL12COMPAT_SCALE_METHOD=nearest), so that every screen pixel has one frame
+pixel to equal.
 
 usage: fullscreen_test.py MEDIA_DIR COMMAND...
 COMMAND is run in MEDIA_DIR and must become the demo's process (by exec), as
-both launchers do; MEDIA_DIR also gives the logo the frame is drawn from.
+the launcher does; MEDIA_DIR also gives the logo the frame is drawn from.
 """
 import os
 import subprocess
@@ -18,9 +19,9 @@ import time
 
 import numpy as np
 from PIL import Image
-from Xlib import X, error, protocol
+from Xlib import error
 
-from xserver import mapped_window, start_xvfb
+from xserver import close_window, mapped_window, root_image, start_xvfb
 
 MEDIA, COMMAND = sys.argv[1], sys.argv[2:]
 WIDTH, HEIGHT = 1280, 1024
@@ -39,13 +40,6 @@ def expected_screen():
     top = (HEIGHT - 960) // 2
     screen[top:top + 960] = frame.repeat(2, 0).repeat(2, 1)
     return screen
-
-
-def root_image(d):
-    root = d.screen().root
-    raw = root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xffffffff).data
-    # 32-bit pixels, blue-green-red-pad on this little-endian server.
-    return np.frombuffer(raw, np.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, 2::-1]
 
 
 def geometry(window):
@@ -99,11 +93,7 @@ def check(d):
                     f"within x {xs.min()}..{xs.max()}, y {ys.min()}..{ys.max()} (fullscreen_test_shot.png)")
 
         # Closing the window ends the demo, and the helper with it.
-        protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
-        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0])),
-                          event_mask=X.NoEventMask)
-        d.flush()
+        close_window(d, window)
         if demo.wait(HANG) != 0:
             return f"the demo exited with status {demo.returncode}"
         deadline = time.time() + HANG

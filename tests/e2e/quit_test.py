@@ -12,10 +12,10 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, protocol
+from Xlib import X
 from Xlib.ext import xtest
 
-from xserver import mapped_window, start_xvfb
+from xserver import close_window, mapped_window, start_xvfb
 
 DEMO, MEDIA = sys.argv[1], sys.argv[2]
 # A generous bound that only catches a demo that does not quit at all.
@@ -62,13 +62,8 @@ def run_case(name, d, quit_action):
     return None
 
 
-def close_window(d, window, demo):
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+def close(d, window, demo):
+    close_window(d, window)
 
 
 def hold_escape(d, window, demo):
@@ -90,7 +85,7 @@ def interrupt(d, window, demo):
 def main():
     server, d = start_xvfb(640, 480, "quit_test")
     try:
-        failures = [f for f in (run_case("window closed", d, close_window),
+        failures = [f for f in (run_case("window closed", d, close),
                                 run_case("Escape held", d, hold_escape),
                                 run_case("Ctrl-C", d, interrupt)) if f]
     finally:

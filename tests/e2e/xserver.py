@@ -1,27 +1,32 @@
-"""What the real-window tests share: a private Xvfb server, and finding the
-demo's window on it."""
+"""What the real-window tests share: a private Xvfb server, finding the
+demo's window on it, closing it, and reading the screen."""
 import os
 import subprocess
 import sys
-import time
 
-from Xlib import X, display, error
+import numpy as np
+from Xlib import X, display, error, protocol
 
 
 def start_xvfb(width, height, who):
-    """Starts Xvfb on a free display number from 70 to 99 with one screen of
-    the given size; returns the server process and a connection to it."""
-    for number in range(70, 100):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            try:
-                return server, display.Display(f":{number}")
-            except Exception:
-                time.sleep(0.05)
-        server.kill()
+    """Starts Xvfb with one screen of the given size on a display number it
+    finds free itself (so that tests started side by side never share one);
+    returns the server process and a connection to it."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                               "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    # The server writes its display number once it is ready for clients.
+    with os.fdopen(read, "rb") as numbers:
+        number = numbers.readline().strip().decode()
+    if number.isdigit():
+        try:
+            return server, display.Display(f":{number}")
+        except Exception:
+            pass
+    server.kill()
+    server.wait()
     sys.exit(f"{who}: no Xvfb display could be started")
 
 
@@ -37,3 +42,21 @@ def mapped_window(d, pid):
         except error.XError:
             pass
     return None
+
+
+def close_window(d, window):
+    """Asks the window to close, as a window manager's close button does."""
+    protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
+    window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                   data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+                      event_mask=X.NoEventMask)
+    d.flush()
+
+
+def root_image(d):
+    """The whole screen as rows of RGB bytes (a numpy array)."""
+    root = d.screen().root
+    size = root.get_geometry()
+    raw = root.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xffffffff).data
+    # 32-bit pixels, blue-green-red-pad on this little-endian server.
+    return np.frombuffer(raw, np.uint8).reshape(size.height, size.width, 4)[:, :, 2::-1]

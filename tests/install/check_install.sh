@@ -3,8 +3,12 @@
 # the launcher's arguments, whole headless runs of the installed launcher
 # from another folder, and the Debian package.
 #
-#   check_install.sh launcher BUILD SOURCE VERSION   layout, --help, --version, wrong arguments
+#   check_install.sh launcher BUILD SOURCE VERSION   layout, metadata, --help, --version, wrong arguments
 #   check_install.sh prefix-run BUILD                install, move the tree, play through symlinks
+#   check_install.sh after-play SOURCE               play.sh's build, then cmake --install: a whole tree;
+#                                                    an unfinished build: one refusal, nothing installed
+#   check_install.sh window BUILD SOURCE             the installed launcher's window under a window
+#                                                    manager; the installed demo in a wrong folder
 #   check_install.sh deb-build BUILD OUT             cpack -G DEB into OUT, check its control data
 #   check_install.sh deb-run OUT                     unpack OUT's .deb with dpkg-deb -x and play it
 #   check_install.sh deb-fullscreen OUT SOURCE       its launcher on an X server without a window manager
@@ -72,17 +76,30 @@ expect_full_run() {
     fi
 }
 
+# Every file an install puts under its prefix.
+INSTALLED_FILES="bin/lumova libexec/lumova/demo libexec/lumova/fullscreen.py
+share/applications/lumova.desktop share/metainfo/org.example.lumova.metainfo.xml
+share/icons/hicolor/48x48/apps/lumova.png share/icons/hicolor/256x256/apps/lumova.png
+share/man/man6/lumova.6.gz share/doc/lumova/copyright"
+
+# expect_whole_tree PREFIX SOURCE: every file above, and the media.
+expect_whole_tree() {
+    local p=$1 source=$2 f
+    for f in $INSTALLED_FILES; do
+        [ -f "$p/$f" ] || fail "not installed: $f"
+    done
+    local want got
+    want=$(cd "$source/media" && ls | grep -v '^icon_' | sort)
+    got=$(cd "$p/share/lumova" 2>/dev/null && ls | sort)
+    [ "$want" = "$got" ] || fail "installed media differ from media/: $(diff <(echo "$want") <(echo "$got") | tr '\n' ' ')"
+}
+
 check_launcher() {
     local build=$1 source=$2 version=$3
     local p="$tmp/prefix"
     cmake --install "$build" --prefix "$p" >/dev/null || { fail "cmake --install failed"; return; }
 
-    local f
-    for f in bin/lumova libexec/lumova/demo share/applications/lumova.desktop \
-             share/icons/hicolor/48x48/apps/lumova.png share/icons/hicolor/256x256/apps/lumova.png \
-             share/man/man6/lumova.6.gz share/doc/lumova/copyright; do
-        [ -f "$p/$f" ] || fail "not installed: $f"
-    done
+    expect_whole_tree "$p" "$source"
     [ -x "$p/bin/lumova" ] || fail "the launcher is not executable"
     [ "$(head -c 9 "$p/bin/lumova")" = "#!/bin/sh" ] || fail "the launcher is not a /bin/sh script"
     # Debian-only files stay out of a plain install.
@@ -91,17 +108,18 @@ check_launcher() {
 
     # The media folder holds exactly the demo's media: everything the
     # generator makes but the icons, byte for byte.
-    local want got
-    want=$(cd "$source/media" && ls | grep -v '^icon_' | sort)
-    got=$(cd "$p/share/lumova" && ls | sort)
-    [ "$want" = "$got" ] || fail "installed media differ from media/: $(diff <(echo "$want") <(echo "$got") | tr '\n' ' ')"
-    for f in $want; do
+    local f
+    for f in $(cd "$source/media" && ls | grep -v '^icon_'); do
         cmp -s "$source/media/$f" "$p/share/lumova/$f" || fail "share/lumova/$f differs from media/$f"
     done
     cmp -s "$source/media/icon_48.png" "$p/share/icons/hicolor/48x48/apps/lumova.png" || fail "48x48 icon differs"
     cmp -s "$source/media/icon_256.png" "$p/share/icons/hicolor/256x256/apps/lumova.png" || fail "256x256 icon differs"
 
     desktop-file-validate "$p/share/applications/lumova.desktop" || fail "desktop-file-validate rejects the desktop entry"
+    # What software centres read: valid, even by the pedantic rules, without
+    # fetching anything.
+    appstreamcli validate --no-net --pedantic "$p/share/metainfo/org.example.lumova.metainfo.xml" ||
+        fail "appstreamcli rejects the metainfo file"
     gzip -t "$p/share/man/man6/lumova.6.gz" || fail "the manual page is not a valid gzip file"
     # Nothing installed may point back into the build: no text file names
     # the source or build folder.
@@ -160,13 +178,51 @@ check_prefix_run() {
     local build=$1
     cmake --install "$build" --prefix "$tmp/installed" >/dev/null || { fail "cmake --install failed"; return; }
     # The whole tree moved elsewhere, and reached through a relative symlink
-    # that is itself behind an absolute one.
+    # that is itself behind an absolute one. The relative link sits two
+    # folders deeper than the folder the launcher is run from, so that
+    # resolving it against the working folder instead of its own misses.
     mv "$tmp/installed" "$tmp/moved"
-    mkdir -p "$tmp/links" "$tmp/more"
-    ln -s ../moved/bin/lumova "$tmp/links/lumova"
-    ln -s "$tmp/links/lumova" "$tmp/more/play-it"
+    mkdir -p "$tmp/links/deeper" "$tmp/more"
+    ln -s ../../moved/bin/lumova "$tmp/links/deeper/lumova"
+    ln -s "$tmp/links/deeper/lumova" "$tmp/more/play-it"
     run prefix "$tmp/more/play-it"
     expect_full_run prefix
+}
+
+# The README's install route after ./play.sh: the play set's build (the
+# demo alone), then cmake --install gives the whole tree. From a build that
+# is configured but not built it refuses in one line that says what to run,
+# and installs nothing.
+check_after_play() {
+    local source=$1
+    bash "$source/tools/setup.sh" play "$tmp/build" >"$tmp/setup.log" 2>&1 ||
+        { cat "$tmp/setup.log"; fail "tools/setup.sh play failed"; return; }
+    if cmake --install "$tmp/build" --prefix "$tmp/after-play" >"$tmp/install.log" 2>&1; then
+        expect_whole_tree "$tmp/after-play" "$source"
+    else
+        cat "$tmp/install.log"
+        fail "cmake --install after play.sh's build failed"
+    fi
+
+    cmake -S "$source" -B "$tmp/unbuilt" -DDEMO_TESTS=OFF >/dev/null || { fail "cmake configure failed"; return; }
+    local status=0
+    cmake --install "$tmp/unbuilt" --prefix "$tmp/refused" >"$tmp/refused.out" 2>"$tmp/refused.err" || status=$?
+    [ "$status" -ne 0 ] || fail "cmake --install of an unbuilt tree succeeded"
+    [ -e "$tmp/refused" ] && fail "cmake --install of an unbuilt tree installed: $(cd "$tmp/refused" && find . -type f)"
+    local ours
+    ours=$(grep -c '^ *lumova: ' "$tmp/refused.err")
+    [ "$ours" -eq 1 ] || fail "not one refusal line but $ours: $(cat "$tmp/refused.err")"
+    grep -q "^ *lumova: .*: run cmake --build $tmp/unbuilt first\$" "$tmp/refused.err" ||
+        fail "the refusal does not say what to run: $(cat "$tmp/refused.err")"
+}
+
+# The installed launcher's window under a window manager, and the installed
+# demo started in a wrong folder (tests/e2e/window_test.py).
+check_window() {
+    local build=$1 source=$2
+    cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || { fail "cmake --install failed"; return; }
+    (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/window_test.py" "$tmp/prefix" "$source/media/icon_48.png") ||
+        fail "the installed demo's window"
 }
 
 the_deb() {
@@ -242,13 +298,15 @@ check_deb_lintian() {
 case "${1:-}" in
     launcher) check_launcher "$2" "$3" "$4" ;;
     prefix-run) check_prefix_run "$2" ;;
+    after-play) check_after_play "$2" ;;
+    window) check_window "$2" "$3" ;;
     deb-build) check_deb_build "$2" "$3" ;;
     deb-run) check_deb_run "$2" ;;
     deb-fullscreen) check_deb_fullscreen "$2" "$3" ;;
     deb-lintian) check_deb_lintian "$2" ;;
     deb-clean) rm -rf "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
         exit 2
         ;;
 esac

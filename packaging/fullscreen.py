@@ -12,11 +12,11 @@ with the full-screen state is moved to the screen's corner and given the
 screen's size.
 
 usage: fullscreen.py PID
-PID is the demo's process; it must be this program's parent (launch.sh starts
-this in the background and then becomes the demo with exec). It returns when
-the parent has gone, and at once when a window manager runs (it honours the
-state itself), when there is no X display to talk to, or when python3-xlib
-is missing. It writes nothing.
+PID is the demo's process; it must be this program's parent (the launcher,
+lumova, starts this in the background and then becomes the demo with exec).
+It returns when the parent has gone, and at once when a window manager runs
+(it honours the state itself), when there is no X display to talk to, or
+when python3-xlib is missing. It writes nothing.
 """
 import os
 import select
