@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|web|test] packages only (default: test, which is everything)
+#   tools/setup.sh install [play|web|capture|test] packages only (default: test, which is everything)
 #   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR
+#   tools/setup.sh capture DIR [cmake args]  the capture set, then the capture tool in DIR
 #   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
 
@@ -34,9 +35,19 @@ WEB_PACKAGES=(
   python3
   emscripten
 )
+# The capture tool (tools/capture/capture.sh): the play set, zlib for its
+# PNGs, ffmpeg for its videos and sound, Pillow and a font for its sheet.
+CAPTURE_PACKAGES=(
+  "${PLAY_PACKAGES[@]}"
+  zlib1g-dev
+  ffmpeg
+  python3-pil
+  fonts-dejavu-core
+)
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
   "${WEB_PACKAGES[@]}"
+  "${CAPTURE_PACKAGES[@]}"
   libsdl-gfx1.2-dev
   libgtest-dev
   libbenchmark-dev
@@ -91,8 +102,9 @@ case "${1:-}" in
     case "${2:-test}" in
       play) install_packages "${PLAY_PACKAGES[@]}" ;;
       web) install_packages "${WEB_PACKAGES[@]}" ;;
+      capture) install_packages "${CAPTURE_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play, web or test)" >&2; exit 2 ;;
+      *) echo "setup: no package set '$2' (play, web, capture or test)" >&2; exit 2 ;;
     esac
     ;;
   play)
@@ -101,6 +113,14 @@ case "${1:-}" in
     shift 2
     configure "$dir" -DDEMO_TESTS=OFF "$@"
     cmake --build "$dir" --target demo -j"$(nproc)"
+    ;;
+  capture)
+    install_packages "${CAPTURE_PACKAGES[@]}"
+    dir="$2"
+    shift 2
+    # Whatever DEMO_TESTS the folder has keeps: a play build stays one.
+    configure "$dir" -DDEMO_CAPTURE=ON "$@"
+    cmake --build "$dir" --target capture -j"$(nproc)"
     ;;
   build)
     install_packages "${TEST_PACKAGES[@]}"
@@ -111,7 +131,7 @@ case "${1:-}" in
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|web|test] | play DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|web|capture|test] | play DIR [cmake args] | capture DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac
