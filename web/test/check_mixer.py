@@ -15,23 +15,24 @@ import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "capture"))
+import timeline  # noqa: E402
+
 capture, replay, media, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
 wav = os.path.join(work, "soundtrack.wav")
-timeline = os.path.join(work, "timeline.txt")
-subprocess.run([capture, "--media", media, "--soundtrack", wav, "--timeline", timeline], check=True,
+timeline_path = os.path.join(work, "timeline.txt")
+subprocess.run([capture, "--media", media, "--soundtrack", wav, "--timeline", timeline_path], check=True,
                capture_output=True)
-music = None
-for line in open(timeline, encoding="utf-8"):
-    if line.startswith("music "):
-        music = line.split()[2]
-if music is None:
+seen = timeline.read(timeline_path)
+if seen.music is None:
     sys.exit("the capture started no music")
+music = seen.music.file
 decoded = os.path.join(work, "music.s16")
 subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", os.path.join(media, music), "-f", "s16le",
                 "-acodec", "pcm_s16le", "-ar", "44100", decoded], check=True)
 mixed = os.path.join(work, "mixed.s16")
-subprocess.run([replay, timeline, media, decoded, mixed, "31500"], check=True)
+subprocess.run([replay, timeline_path, media, decoded, mixed, "31500"], check=True)
 
 data = open(wav, "rb").read()
 at = data.index(b"data") + 8

@@ -60,13 +60,10 @@ MOMENTS = {
     "30.0": "the end title",
 }
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok      " if ok else "FAILED  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
+# The capture's check() and its timeline reader.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+from checks import check, failures  # noqa: E402
+import timeline  # noqa: E402
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -204,19 +201,9 @@ def words_of_rgba(path):
 
 
 def read_timeline(path):
-    music, samples, stills = None, [], {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            w = line.split()
-            if not w or w[0] == "#":
-                continue
-            if w[0] == "music":
-                music = (float(w[1]), w[2])
-            elif w[0] == "sample":
-                samples.append((w[2], float(w[1])))
-            elif w[0] == "still":
-                stills[w[3]] = int(w[1])
-    return music, samples, stills
+    t = timeline.read(path)
+    music = (t.music.at_ms, t.music.file) if t.music else None
+    return music, [(s.name, s.at_ms) for s in t.samples], {s.item: s.file for s in t.stills}
 
 
 def frames_run(site, work, capture, media):
@@ -235,19 +222,19 @@ def frames_run(site, work, capture, media):
     check_ran_to_the_end(report)
 
     for item, what in MOMENTS.items():
-        native_words = words_of_png(os.path.join(native, f"frame_{stills[item]:05d}.png"))
+        native_words = words_of_png(os.path.join(native, stills[item]))
         page_words, alpha = words_of_rgba(os.path.join(page, f"frame_{item}.rgba"))
         differing = int((native_words != page_words).sum())
         check(differing == 0 and bool((alpha == 255).all()),
               f"{item} s ({what}): the page's frame is the native one ({differing} pixels differ)")
-    flash = words_of_png(os.path.join(native, f"frame_{stills['11.9']:05d}.png"))
+    flash = words_of_png(os.path.join(native, stills["11.9"]))
     check(bool((flash == 0xffffff).all()), "the moment chosen for the flash is the white flash")
 
-    page_music = [line.split() for line in report["sound"] if line.startswith("music ")]
-    page_samples = [(w[2], float(w[1])) for w in (line.split() for line in report["sound"])
-                    if w[0] == "sample"]
-    check(music is not None and len(page_music) == 1 and page_music[0][2] == music[1]
-          and abs(float(page_music[0][1]) - music[0]) <= FRAME_MS,
+    sound = timeline.parse(report["sound"])
+    page_music = sound.music
+    page_samples = [(s.name, s.at_ms) for s in sound.samples]
+    check(music is not None and page_music is not None and page_music.file == music[1]
+          and abs(page_music.at_ms - music[0]) <= FRAME_MS,
           f"the music starts as in the capture ({page_music} against {music})")
     check([n for n, _ in page_samples] == [n for n, _ in samples]
           and all(abs(a - b) <= FRAME_MS for (_, a), (_, b) in zip(page_samples, samples)),
