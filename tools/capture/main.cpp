@@ -31,10 +31,7 @@ using namespace capture;
 int main(int argc, char **argv)
 {
     Options options = read_options(argc, argv);
-    check_destinations({{"--video", options.video}, {"--lossless", options.lossless, ".mkv", "only Matroska holds the lossless copy (FFV1 and FLAC)"},
-                        {"--contact-sheet", options.contact_sheet}, {"--soundtrack", options.soundtrack},
-                        {"--timeline", options.timeline}, {"--flip-hashes", options.flip_hashes}},
-                       options.frames, options.media);
+    check_destinations(output_files(options), options.frames, options.media);
     auto started = std::chrono::steady_clock::now();
 
     // From here on Ctrl-C and SIGTERM stop the capture; SDL leaves a handler

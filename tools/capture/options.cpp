@@ -72,20 +72,31 @@ std::vector<std::string> split(const std::string &text, char separator)
     return parts;
 }
 
+// What an option names, if it names a path.
+enum class Path { none, output_file, output_folder, input_folder };
+
 // Each option: its name, the name of its value (none for a switch), what
-// --help says of it, and what it sets. Headings have no name.
+// --help says of it, and what it sets: a path (and the kind of file an
+// output must be, and why), or through its own function. Headings have no
+// name.
 struct Spec {
     const char *name;
     const char *value;
     const char *help;
     void (*set)(Options &, const std::string &name, const std::string &value);
+    Path path = Path::none;
+    std::string Options::*field = nullptr;
+    const char *extension = "";
+    const char *why = "";
 };
 
-void set_whole(const std::string &value, long lowest, long highest, const std::string &refusal, int &into)
+void set_whole(const std::string &name, const std::string &value, long lowest, long highest, const std::string &what,
+               int &into)
 {
     long number = 0;
     if (!read_whole(value, number) || number < lowest || number > highest)
-        usage_error(refusal + ", not '" + value + "'");
+        usage_error("--" + name + " needs a whole number" + what + " from " + std::to_string(lowest) + " to " +
+                    std::to_string(highest) + ", not '" + value + "'");
     into = (int)number;
 }
 
@@ -109,16 +120,17 @@ const Spec specs[] = {
      "H.264 video with the soundtrack (AAC), via\n"
      "ffmpeg; converted and tagged as BT.709,\n"
      "limited range, 4:2:0",
-     [](Options &o, const std::string &, const std::string &v) { o.video = v; }},
+     nullptr, Path::output_file, &Options::video},
     {"lossless", "FILE.mkv",
      "an archive copy: FFV1 video in Matroska whose\n"
      "decoded frames are the PNG frames exactly, with\n"
      "the soundtrack in FLAC",
-     [](Options &o, const std::string &, const std::string &v) { o.lossless = v; }},
+     nullptr, Path::output_file, &Options::lossless, ".mkv",
+     "only Matroska holds the lossless copy (FFV1 and FLAC)"},
     {"frames", "DIR",
      "a PNG per output frame, DIR/frame_00000.png on;\n"
      "DIR is made if it does not exist",
-     [](Options &o, const std::string &, const std::string &v) { o.frames = v; }},
+     nullptr, Path::output_folder, &Options::frames},
     {"at", "LIST",
      "with --frames: only the frames at these times,\n"
      "comma-separated, each either seconds from the\n"
@@ -133,11 +145,11 @@ const Spec specs[] = {
              at_items.push_back(item);
      }},
     {"contact-sheet", "FILE", "one PNG with a labelled still from each scene",
-     [](Options &o, const std::string &, const std::string &v) { o.contact_sheet = v; }},
+     nullptr, Path::output_file, &Options::contact_sheet},
     {"soundtrack", "FILE.wav", "the mixed soundtrack on its own",
-     [](Options &o, const std::string &, const std::string &v) { o.soundtrack = v; }},
+     nullptr, Path::output_file, &Options::soundtrack},
     {"timeline", "FILE", "when the music, each sample and each scene started",
-     [](Options &o, const std::string &, const std::string &v) { o.timeline = v; }},
+     nullptr, Path::output_file, &Options::timeline},
     {"flip-hashes", "FILE",
      "one line per flip the demo made, NUMBER MS HASH,\n"
      "for example \"1 507.000 0a3cbc40173dbbd6\":\n"
@@ -146,31 +158,29 @@ const Spec specs[] = {
      "lowercase hex digits) over the R, G, B bytes of\n"
      "every pixel of the 640x480 frame, rows top to\n"
      "bottom, left to right",
-     [](Options &o, const std::string &, const std::string &v) { o.flip_hashes = v; }},
+     nullptr, Path::output_file, &Options::flip_hashes},
     {nullptr, nullptr, "\nSize (the PNG frames, the video and the lossless copy):", nullptr},
     {"scale", "N",
      "enlarge the frame N times, 1 to 6, each pixel\n"
      "to N x N (default 1)",
-     [](Options &o, const std::string &, const std::string &v) {
-         set_whole(v, 1, 6, "--scale needs a whole number from 1 to 6", o.scale);
-     }},
+     [](Options &o, const std::string &name, const std::string &v) { set_whole(name, v, 1, 6, "", o.scale); }},
     {"size", "1080p|2160p",
      "a 16:9 picture of that height, the frame in its\n"
      "middle enlarged by the largest whole scale that\n"
      "fits, black around it (1080p: 1280x960 in\n"
      "1920x1080; 2160p: 2560x1920 in 3840x2160)",
-     [](Options &o, const std::string &, const std::string &v) {
+     [](Options &o, const std::string &name, const std::string &v) {
          if (v == "1080p")
              o.size = 1080;
          else if (v == "2160p")
              o.size = 2160;
          else
-             usage_error("--size needs 1080p or 2160p, not '" + v + "'");
+             usage_error("--" + name + " needs 1080p or 2160p, not '" + v + "'");
      }},
     {nullptr, nullptr, "\nSettings:", nullptr},
     {"fps", "N", "output frame rate, a whole number from 1 to\n1000 (default 60)",
-     [](Options &o, const std::string &, const std::string &v) {
-         set_whole(v, 1, 1000, "--fps needs a whole number of frames per second from 1 to 1000", o.settings.fps);
+     [](Options &o, const std::string &name, const std::string &v) {
+         set_whole(name, v, 1, 1000, " of frames per second", o.settings.fps);
      }},
     {"pass-ms", "X",
      "virtual time one pass of the main loop takes on\n"
@@ -179,11 +189,9 @@ const Spec specs[] = {
     {"flip-ms", "X", "virtual time a flip takes, 0 to 1000 (default 2)",
      [](Options &o, const std::string &name, const std::string &v) { set_ms(name, v, o.settings.flip_us); }},
     {"media", "DIR", "the pictures and sounds (default\n" CAPTURE_MEDIA_DIR ")",
-     [](Options &o, const std::string &, const std::string &v) { o.media = v; }},
+     nullptr, Path::input_folder, &Options::media},
     {"png-level", "N", "zlib level of the frame PNGs, 0 to 9\n(default 6)",
-     [](Options &o, const std::string &, const std::string &v) {
-         set_whole(v, 0, 9, "--png-level needs a whole number from 0 to 9", o.png_level);
-     }},
+     [](Options &o, const std::string &name, const std::string &v) { set_whole(name, v, 0, 9, "", o.png_level); }},
     {"help", nullptr, "this text", nullptr},
 };
 
@@ -246,6 +254,16 @@ AtItem read_at_item(const std::string &item, std::uint64_t length_us)
 
 }  // namespace
 
+std::vector<Destination> output_files(const Options &o)
+{
+    std::vector<Destination> files;
+    for (const Spec &spec : specs) {
+        if (spec.path == Path::output_file)
+            files.push_back({"--" + std::string(spec.name), o.*spec.field, spec.extension, spec.why});
+    }
+    return files;
+}
+
 std::string ms_text(std::uint64_t us)
 {
     char text[32];
@@ -284,8 +302,9 @@ Options read_options(int argc, char **argv)
     int found;
     while ((found = getopt_long(argc, argv, ":h", table.data(), &index)) != -1) {
         std::string given = argv[optind - 1];
+        // The one option that neither sets nor names anything is --help.
         if (found == 'h' || (found >= 0 && found < (int)(sizeof specs / sizeof specs[0]) &&
-                             specs[found].set == nullptr)) {
+                             specs[found].set == nullptr && specs[found].field == nullptr)) {
             print_help();
             std::exit(0);
         }
@@ -293,15 +312,25 @@ Options read_options(int argc, char **argv)
             usage_error(given.substr(0, given.find('=')) + " needs a value" + see);
         if (found == '?')
             usage_error("unknown option '" + given + "'" + see);
-        specs[found].set(o, specs[found].name, optarg ? optarg : "");
+        const Spec &spec = specs[found];
+        if (spec.field != nullptr)
+            o.*spec.field = optarg;
+        else
+            spec.set(o, spec.name, optarg ? optarg : "");
     }
     if (optind < argc)
         usage_error(std::string("unexpected '") + argv[optind] + "'; every option begins with --" + see);
 
-    if (o.video.empty() && o.lossless.empty() && o.frames.empty() && o.contact_sheet.empty() &&
-        o.soundtrack.empty() && o.timeline.empty() && o.flip_hashes.empty())
-        usage_error("nothing to write: give at least one of --video, --lossless, --frames, --contact-sheet, "
-                    "--soundtrack, --timeline, --flip-hashes");
+    std::string outputs;
+    bool any = false;
+    for (const Spec &spec : specs) {
+        if (spec.path == Path::output_file || spec.path == Path::output_folder) {
+            outputs += std::string(outputs.empty() ? "" : ", ") + "--" + spec.name;
+            any = any || !(o.*spec.field).empty();
+        }
+    }
+    if (!any)
+        usage_error("nothing to write: give at least one of " + outputs);
     for (const std::string &item : at_items)
         o.at.push_back(read_at_item(item, o.settings.length_us));
     if (!o.at.empty() && o.frames.empty())
@@ -311,10 +340,10 @@ Options read_options(int argc, char **argv)
     o.geometry = o.size != 0 ? sized_geometry(o.size) : scaled_geometry(o.scale != 0 ? o.scale : 1);
 
     // The demo runs in the media folder: paths given here are from where we are.
-    for (std::string *path : {&o.video, &o.lossless, &o.frames, &o.contact_sheet, &o.soundtrack, &o.timeline,
-                              &o.flip_hashes, &o.media}) {
-        if (!path->empty())
-            *path = fs::absolute(*path).lexically_normal().string();
+    for (const Spec &spec : specs) {
+        std::string &path = o.*spec.field;
+        if (spec.field != nullptr && !path.empty())
+            path = fs::absolute(path).lexically_normal().string();
     }
     return o;
 }

@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "session.h"
+#include "staging.h"
 
 namespace capture {
 
@@ -32,6 +33,10 @@ struct Options {
 // Reads the command line. Prints --help and exits with 0 when asked; refuses
 // a mistake with one line and status 2. Paths come back absolute.
 Options read_options(int argc, char **argv);
+
+// Each output file asked for, with its option and the kind of file it must
+// be: for the checks before anything is written.
+std::vector<Destination> output_files(const Options &options);
 
 // "12.5" from 12500000 us: seconds without trailing zeros.
 std::string seconds_text(std::uint64_t us);
