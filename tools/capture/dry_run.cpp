@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "runtime/globals.h"
+#include "runtime/runtime.h"
 #include "staging.h"
 
 namespace capture {
@@ -56,6 +58,13 @@ std::vector<SceneSpan> dry_run(const Options &o)
         if (quiet >= 0)
             close(quiet);
     }
+    // The demo keeps its sounds to the end of the process; the capture
+    // proper loads its own.
+    for (Mix_Chunk *chunk : session.chunks())
+        Mix_FreeChunk(chunk);
+    if (metsa != NULL)
+        Mix_FreeMusic(metsa);
+    demo_reset();
     stop_if_asked();
     if (status != 0) {
         if (said != nullptr) {

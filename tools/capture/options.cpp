@@ -341,9 +341,8 @@ Options read_options(int argc, char **argv)
 
     // The demo runs in the media folder: paths given here are from where we are.
     for (const Spec &spec : specs) {
-        std::string &path = o.*spec.field;
-        if (spec.field != nullptr && !path.empty())
-            path = fs::absolute(path).lexically_normal().string();
+        if (spec.field != nullptr && !(o.*spec.field).empty())
+            o.*spec.field = fs::absolute(o.*spec.field).lexically_normal().string();
     }
     return o;
 }

@@ -116,6 +116,7 @@ public:
     int fade_in_music(Mix_Music *music, int loops, int ms);
     int music_volume(int volume);
     void loaded_music(Mix_Music *music, const char *file);
+    void loaded_chunk(Mix_Chunk *chunk);
     void opened_audio(int result, int frequency, Uint16 format, int channels, int chunksize);
 
     // After the demo has returned: shows the last picture to the end.
@@ -129,6 +130,8 @@ public:
     const MusicStart &music() const { return music_; }
     const std::vector<SampleStart> &samples() const { return samples_; }
     const std::vector<SceneStart> &scenes() const { return scenes_; }
+    // Every sample the demo loaded (it keeps them to the end of the process).
+    const std::vector<Mix_Chunk *> &chunks() const { return chunks_; }
 
 private:
     void note_scene();
@@ -161,6 +164,7 @@ private:
     AudioDevice audio_;
     MusicStart music_;
     std::map<Mix_Music *, std::string> music_files_;
+    std::vector<Mix_Chunk *> chunks_;
     std::vector<SampleStart> samples_;
     std::vector<std::uint64_t> channel_busy_until_us_;
     std::vector<SceneStart> scenes_;
