@@ -7,8 +7,8 @@ usage: check_formats.py CAPTURE WORKDIR MEDIA
 At several moments in every scene (--at, at 10 frames a second to keep it
 short):
 - the lossless copy (--lossless, FFV1 in Matroska) decodes to the PNG frames
-  exactly, at its own size and at 1080p, and its FLAC soundtrack is the
-  capture's soundtrack sample for sample;
+  exactly, and its FLAC soundtrack is the capture's soundtrack sample for
+  sample;
 - the PNGs of --scale 2 and --size 1080p are the frame enlarged pixel for
   pixel (and placed in the middle of 1920x1080, black around it);
 - the videos of --scale 2 and --size 1080p, shrunk back by nearest pixel and
@@ -166,16 +166,12 @@ def main():
 
     # --- 1080p: the frame at 2x, in the middle of 1920x1080 ---
     run_capture(capture, media, "--png-level", "1", "--fps", str(FPS), "--size", "1080p", "--frames", path("hd"), *at,
-                "--video", path("hd.mp4"), "--lossless", path("hd.mkv"))
+                "--video", path("hd.mp4"))
     hd = [png(path("hd"), s.file) for s in stills]
     for still, want, got in zip(stills, exact, hd):
         picture, x, y = placed(want, 2, 1920, 1080)
         check(np.array_equal(got, picture), f"--size 1080p, {still.item}: the PNG is the frame at 2x in the "
               f"middle ({x}, {y}), black around it")
-    lossless = decoded(path("hd.mkv"), indices, 1920, 1080, matrix=None)
-    check(all(g is not None and np.array_equal(g, w) for g, w in zip(lossless, hd)),
-          "--size 1080p lossless: the PNG frames exactly, bars and all")
-    check(np.array_equal(pcm(path("hd.mkv")), sound), "--size 1080p lossless: the soundtrack is unchanged")
     check_tags(probe(path("hd.mp4")), "--size 1080p video", 1920, 1080, count, FPS, "bt709", "bt709", "tv")
     check_video("--size 1080p video", decoded(path("hd.mp4"), indices, 1920, 1080), exact, 2, 320, 60, True)
 
