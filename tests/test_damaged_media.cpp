@@ -133,7 +133,7 @@ struct DamagedRun {
             fs::copy_file(entry.path(), dir.file(entry.path().filename().string()));
         damage(dir);
         fake::reset();
-        fake::reset_demo_state();
+        demo_reset();
     }
 
     void run()

@@ -31,12 +31,12 @@ protected:
     void SetUp() override
     {
         fake::reset();
-        fake::reset_demo_state();
+        demo_reset();
         flips_seen.clear();
         for (int i = 0; i < 8; i++)
             skenet[i] = counting_scene;
     }
-    void TearDown() override { fake::reset_demo_state(); }
+    void TearDown() override { demo_reset(); }
 
     // Runs the demo in a folder that holds 1x1 stand-ins for the twelve
     // pictures (or only for slot `only`) and no sounds, so it runs silent;
@@ -224,7 +224,7 @@ TEST_F(MainLoop, UndisturbedRunPrintsTheMusicLineThenTheTickLines)
 TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
 {
     fake::reset();
-    fake::reset_demo_state();
+    demo_reset();
     const char *old = getenv("SDL_VIDEODRIVER");
     std::string saved = old ? old : "";
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);

@@ -14,7 +14,7 @@ namespace {
 TEST(WholeRun, PlaysEveryScenePrintsItsTickLinesAndStartsEverySampleInOrder)
 {
     fake::reset();
-    fake::reset_demo_state();
+    demo_reset();
 
     // The clock stands still within a pass and moves 1 ms with each pass's
     // delay: passes run at 500, 501, 502, ... after the 500 ms start-up wait.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|deb|web|test|fuzz] packages only (default: test, which is everything
-#                                           but fuzz, the fuzzer's compiler for tests/fuzz/fuzz.sh)
+#   tools/setup.sh install [play|deb|web|capture|test|fuzz] packages only (default: test, which is
+#                                           everything but fuzz, the fuzzer's compiler for tests/fuzz/fuzz.sh)
 #   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR, ready to install
 #   tools/setup.sh deb DIR [cmake args]    the play and deb sets, the demo alone, and its Debian package in DIR
+#   tools/setup.sh capture DIR [cmake args]  the capture set, then the capture tool in DIR
 #   tools/setup.sh build DIR [cmake args]  every package, then everything in DIR
 set -euo pipefail
 
@@ -41,10 +42,20 @@ WEB_PACKAGES=(
   python3
   emscripten
 )
+# The capture tool (tools/capture/capture.sh): the play set, zlib for its
+# PNGs, ffmpeg for its videos and sound, Pillow and a font for its sheet.
+CAPTURE_PACKAGES=(
+  "${PLAY_PACKAGES[@]}"
+  zlib1g-dev
+  ffmpeg
+  python3-pil
+  fonts-dejavu-core
+)
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
   "${DEB_PACKAGES[@]}"
   "${WEB_PACKAGES[@]}"
+  "${CAPTURE_PACKAGES[@]}"
   libsdl-gfx1.2-dev
   libgtest-dev
   libbenchmark-dev
@@ -116,9 +127,10 @@ case "${1:-}" in
       play) install_packages "${PLAY_PACKAGES[@]}" ;;
       deb) install_packages "${PLAY_PACKAGES[@]}" "${DEB_PACKAGES[@]}" ;;
       web) install_packages "${WEB_PACKAGES[@]}" ;;
+      capture) install_packages "${CAPTURE_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
       fuzz) install_packages "${FUZZ_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play, deb, web, test or fuzz)" >&2; exit 2 ;;
+      *) echo "setup: no package set '$2' (play, deb, web, capture, test or fuzz)" >&2; exit 2 ;;
     esac
     ;;
   play | deb)
@@ -137,6 +149,14 @@ case "${1:-}" in
       (cd "$dir" && cpack -G DEB)
     fi
     ;;
+  capture)
+    install_packages "${CAPTURE_PACKAGES[@]}"
+    dir="$2"
+    shift 2
+    # Whatever DEMO_TESTS the folder has keeps: a play build stays one.
+    configure "$dir" -DDEMO_CAPTURE=ON "$@"
+    cmake --build "$dir" --target capture -j"$(nproc)"
+    ;;
   build)
     install_packages "${TEST_PACKAGES[@]}"
     dir="$2"
@@ -146,7 +166,7 @@ case "${1:-}" in
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|deb|web|test|fuzz] | play DIR [cmake args] | deb DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|deb|web|capture|test|fuzz] | play DIR [cmake args] | deb DIR [cmake args] | capture DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,9 @@
 #include "globals.h"
 
-#include "catalogue.h"
+#include <cstring>
 
+#include "catalogue.h"
+#include "runtime.h"
 #include "scenes/scenes.h"
 
 int offsetx;
@@ -35,3 +37,59 @@ SDL_Surface *screen;
 SDL_Rect temp_alue;
 signed char skene;
 scene_fn skenet[8] = {intro, skene1, skene2, skene3, skene4, skene5, skene6, the_end};
+
+namespace {
+
+// The start values of the two globals that do not start at zero, taken as
+// the program starts (this file's globals above are set up before it).
+struct Alkuarvot {
+    std::string kuvat[12];
+    scene_fn skenet[8];
+};
+
+Alkuarvot ota_alkuarvot()
+{
+    Alkuarvot alku;
+    for (int i = 0; i < 12; i++)
+        alku.kuvat[i] = ladattavat_kuvat[i];
+    for (int i = 0; i < 8; i++)
+        alku.skenet[i] = skenet[i];
+    return alku;
+}
+
+const Alkuarvot alkuarvot = ota_alkuarvot();
+
+}  // namespace
+
+void demo_reset()
+{
+    offsetx = 0;
+    offsety = 0;
+    paskanakki = 0;
+    for (int i = 0; i < 12; i++) {
+        kuvat[i] = NULL;
+        ladattavat_kuvat[i] = alkuarvot.kuvat[i];
+    }
+    metsa = NULL;
+    vorsenna = NULL;
+    valahdys = NULL;
+    tajuu = NULL;
+    soikkeli = NULL;
+    lepikko = NULL;
+    std::memset(tempor, 0, sizeof tempor);
+    std::memset(tempora, 0, sizeof tempora);
+    temp = 0;
+    temp2 = 0;
+    temp3 = 0;
+    temp4 = 0;
+    kekelol = 0;
+    temp666 = 0;
+    std::memset(&tapahtuma, 0, sizeof tapahtuma);
+    nappi = NULL;
+    paalla = 0;
+    screen = NULL;
+    std::memset(&temp_alue, 0, sizeof temp_alue);
+    skene = 0;
+    for (int i = 0; i < 8; i++)
+        skenet[i] = alkuarvot.skenet[i];
+}

@@ -17,6 +17,11 @@
 // says so.
 int demo_main();
 
+// Puts every shared global back to its value at program start, so that the
+// demo can run again in the same process (the capture's dry run, the tests).
+// It frees nothing: pictures and sounds still loaded are the caller's.
+void demo_reset();
+
 // The per-pass quit check: one event poll, then the Escape key.
 void tapahtumat();
 

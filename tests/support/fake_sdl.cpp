@@ -5,7 +5,7 @@
 
 #include "runtime/catalogue.h"
 #include "runtime/globals.h"
-#include "scenes/scenes.h"
+#include "runtime/runtime.h"
 
 namespace fake {
 
@@ -69,30 +69,6 @@ void reset()
     escape_down = false;
     on_delay = nullptr;
     std::memset(keys, 0, sizeof keys);
-}
-
-void reset_demo_state()
-{
-    offsetx = offsety = paskanakki = 0;
-    for (int i = 0; i < 12; i++) {
-        kuvat[i] = NULL;
-        ladattavat_kuvat[i] = picture_catalogue[i].file;
-    }
-    metsa = NULL;
-    vorsenna = valahdys = tajuu = soikkeli = lepikko = NULL;
-    std::memset(tempor, 0, sizeof tempor);
-    std::memset(tempora, 0, sizeof tempora);
-    temp = temp2 = temp4 = kekelol = temp666 = 0;
-    temp3 = 0;
-    std::memset(&tapahtuma, 0, sizeof tapahtuma);
-    nappi = NULL;
-    paalla = 0;
-    screen = NULL;
-    std::memset(&temp_alue, 0, sizeof temp_alue);
-    skene = 0;
-    const scene_fn table[8] = {intro, skene1, skene2, skene3, skene4, skene5, skene6, the_end};
-    for (int i = 0; i < 8; i++)
-        skenet[i] = table[i];
 }
 
 }  // namespace fake

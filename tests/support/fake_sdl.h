@@ -78,8 +78,5 @@ extern std::function<void(Uint32)> on_delay;
 // Back to a clean slate: clock 0, nothing recorded, nothing queued.
 void reset();
 
-// Zeroes every shared demo global (as at process start) except the scene
-// table and the file names, which it restores to the demo's own.
-void reset_demo_state();
 
 }  // namespace fake

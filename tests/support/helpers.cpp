@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "runtime/globals.h"
+#include "runtime/runtime.h"
 
 namespace fake {
 
@@ -52,14 +53,14 @@ HeadlessScreen::~HeadlessScreen()
 void DrawingTest::SetUp()
 {
     fake::reset();
-    fake::reset_demo_state();
+    demo_reset();
     display = new HeadlessScreen;
 }
 
 void DrawingTest::TearDown()
 {
     delete display;
-    fake::reset_demo_state();
+    demo_reset();
 }
 
 SDL_Surface *make_picture(int w, int h, Uint32 fill)

@@ -6,10 +6,15 @@ usage: check_capture.py CAPTURE WORKDIR MEDIA
 - Two captures with the same options write the same PNGs, byte for byte, and
   as many as the length and the rate give.
 - The hash of each flip (--flip-hashes) is that of the picture it showed: the
-  frame at a time holds the picture of the last flip at or before it.
-- A capture of chosen frames, made alongside the video, gives the very same
-  pictures as the full set.
-- The video is H.264 at the rate asked, 31.5 s long within a frame, with an
+  frame at a time holds the picture of the last flip at or before it, also
+  at the flip's very moment (at 1000 frames a second, where frames fall on
+  flips).
+- A capture of chosen frames (--at), made alongside the video, gives the
+  very frames of the full set that show at the times asked for: a time
+  gives the frame that began at or before it (2.01 s the frame of 2.0 s),
+  named by that time.
+- The video is H.264 at the rate asked, tagged BT.709 in limited range,
+  31.5 s long within a frame, with an
   AAC soundtrack in which the music plays from its start (and loops), and
   each sample starts within one frame of the moment the demo started it,
   found by analysing the sound itself.
@@ -20,18 +25,18 @@ usage: check_capture.py CAPTURE WORKDIR MEDIA
 
 import bisect
 import hashlib
+from fractions import Fraction
 import json
 import os
 import re
-import shutil
 import subprocess
-import sys
 import wave
 
 import numpy as np
 from PIL import Image
 
-from checks import check, finish
+from checks import check, finish, run_capture, start
+import timeline
 
 FPS = 60
 LENGTH = 31.5
@@ -42,34 +47,22 @@ ABOVE_MUSIC_DB = 6.0  # each sample's loudest stretch over the music, at least
 LOUDEST = 0.4         # seconds: the length of that stretch
 
 
-def run_capture(capture, media, *args):
-    result = subprocess.run([capture, "--media", media, "--fps", str(FPS), "--png-level", "1", *args],
-                            capture_output=True, text=True, check=False)
-    sys.stderr.write(result.stderr)
-    if result.returncode != 0:
-        sys.exit(f"capture failed with status {result.returncode}")
-    return result.stdout
+def capture60(capture, media, *args):
+    return run_capture(capture, media, "--fps", str(FPS), "--png-level", "1", *args)
 
 
-def read_timeline(path):
-    timeline = {"scene": [], "sample": [], "still": []}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            words = line.split()
-            key = words[0]
-            if key == "scene":
-                timeline["scene"].append((int(words[1]), float(words[2]) / 1000, int(words[4])))
-            elif key == "sample":
-                timeline["sample"].append((words[2], float(words[1]) / 1000, int(words[6])))
-            elif key == "still":
-                timeline["still"].append((int(words[1]), words[3]))
-            elif key == "music":
-                timeline["music"] = (float(words[1]) / 1000, words[2])
-            else:
-                timeline[key] = words[1:]
-    return timeline
+def decimal(value):
+    """A time in seconds as --at takes it: 0.507, 2.0."""
+    digits = f"{float(value):.6f}".rstrip("0")
+    return digits + "0" if digits.endswith(".") else digits
+
+
+def still_name(item):
+    """The PNG the capture names for an --at item: at_2.010s.png,
+    scene4_at_1.600s.png (at least three decimals, no more than needed)."""
+    slot, _, seconds = item.rpartition(":")
+    whole, _, decimals = f"{float(Fraction(seconds)):.6f}".rstrip("0").partition(".")
+    return (f"scene{slot}_" if slot else "") + f"at_{whole}.{decimals.ljust(3, '0')}s.png"
 
 
 def fnv1a64(data):
@@ -126,22 +119,19 @@ def mono(stereo):
 
 def probe(path):
     command = ["ffprobe", "-v", "error", "-show_entries",
-               "format=duration:stream=codec_type,codec_name,r_frame_rate,nb_frames,sample_rate,duration",
+               "format=duration:stream=codec_type,codec_name,r_frame_rate,nb_frames,sample_rate,duration,"
+               "color_space,color_primaries,color_transfer,color_range",
                "-of", "json", path]
     return json.loads(subprocess.run(command, capture_output=True, check=True, text=True).stdout)
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    capture, work, media = sys.argv[1:4]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    capture, work, media = start(__doc__)
     path = lambda name: os.path.join(work, name)  # noqa: E731
 
     # --- the same options twice: the same frames ---
-    run_capture(capture, media, "--frames", path("a"), "--timeline", path("a.txt"))
-    run_capture(capture, media, "--frames", path("b"), "--timeline", path("b.txt"),
+    capture60(capture, media, "--frames", path("a"), "--timeline", path("a.txt"))
+    capture60(capture, media, "--frames", path("b"), "--timeline", path("b.txt"),
                 "--flip-hashes", path("b.flips"))
     a, b = digests(path("a")), digests(path("b"))
     count = round(LENGTH * FPS)
@@ -157,13 +147,13 @@ def main():
         check(first.getbbox() is None, "the first frame, in the start-up wait, is black")
     with Image.open(os.path.join(path("a"), f"frame_{count - 1:05d}.png")) as last:
         check(last.getbbox() is not None, "the last frame shows the end scene")
-    timeline = read_timeline(path("a.txt"))
-    check(int(timeline["frames"][0]) == count, "the timeline counts the same frames")
+    full = timeline.read(path("a.txt"))
+    check(full.frames == count, "the timeline counts the same frames")
 
     # --- a hash per flip ---
     with open(path("b.flips"), encoding="utf-8") as f:
         flips = [line.split() for line in f]
-    check(len(flips) == int(timeline["flips"][0]), f"a hash for each of the {len(flips)} flips")
+    check(len(flips) == full.flips, f"a hash for each of the {len(flips)} flips")
     check(all(len(w) == 3 and w[0] == str(i + 1) and re.fullmatch(r"\d+\.\d{3}", w[1])
               and re.fullmatch("[0-9a-f]{16}", w[2]) for i, w in enumerate(flips)),
           "each line: the flip's number from 1, its time, 16 hex digits")
@@ -176,23 +166,55 @@ def main():
         check(shown >= 0 and flips[shown][2] == digest,
               f"frame {index}: its hash {digest} is flip {shown + 1}'s, the last at or before its time")
 
+    # At the very moment of a flip the frame shows what it flipped; a
+    # millisecond before, what the flip before it did. At 1000 frames a
+    # second frames fall on the flips, which at the default costs come at
+    # whole milliseconds.
+    changes = [i for i in range(1, len(flips)) if flips[i][2] != flips[i - 1][2]]
+    picked = [changes[k * (len(changes) - 1) // 5] for k in range(6)]
+    moments = []
+    for i in picked:
+        ms = Fraction(flips[i][1])
+        moments += [(decimal(ms / 1000), flips[i]), (decimal((ms - 1) / 1000), flips[i - 1])]
+    run_capture(capture, media, "--png-level", "1", "--fps", "1000", "--frames", path("k"),
+                "--at", ",".join(t for t, _ in moments))
+    for text, flip in moments:
+        still = os.path.join(path("k"), still_name(text))
+        digest = None
+        if os.path.exists(still):
+            with Image.open(still) as frame:
+                digest = f"{fnv1a64(frame.convert('RGB').tobytes()):016x}"
+        check(digest == flip[2], f"at 1000 fps, {text} s shows flip {flip[0]} (at {flip[1]} ms)")
+
     # --- the video, with chosen stills taken in the same run ---
-    chosen = ["0.25", "2.0", "12.5", "30.0", "0:1.35", "4:1.6", "7:0.7"]
-    out = run_capture(capture, media, "--video", path("c.mp4"), "--timeline", path("c.txt"),
+    chosen = ["0.25", "2.0", "2.01", "1.999", "2.0166", "12.5", "30.0", "0:1.35", "4:1.6", "4:1.999", "7:0.7"]
+    out = capture60(capture, media, "--video", path("c.mp4"), "--timeline", path("c.txt"),
                       "--soundtrack", path("c.wav"), "--frames", path("c"), "--at", ",".join(chosen))
-    timeline = read_timeline(path("c.txt"))
-    stills = timeline["still"]
-    check(sorted(item for _, item in stills) == sorted(chosen), "a still for every chosen time")
+    seen = timeline.read(path("c.txt"))
+    check(sorted(s.item for s in seen.stills) == sorted(chosen), "a still for every chosen time")
     c = digests(path("c"))
-    check(len(c) == len(stills) and all(a.get(name) == digest for name, digest in c.items()),
-          "chosen stills are the very frames of the full capture")
-    check(f"frame_{int(2.0 * FPS):05d}.png" in c, "a time picks the frame shown at that time")
+    check(len(c) == len(chosen), f"a PNG for each ({len(c)})")
+    # Looked up by the time asked for, not by the frame the capture says it took.
+    for item in chosen:
+        slot, _, seconds = item.rpartition(":")
+        base = Fraction(full.scene_clock(int(slot))) / 1000 if slot else 0
+        frame = int((base + Fraction(seconds)) * FPS)
+        name = still_name(item)
+        check(c.get(name) is not None and c.get(name) == a.get(f"frame_{frame:05d}.png"),
+              f"--at {item}: {name} is frame {frame} of the full capture, the one shown then")
+    check(next((s.frame for s in seen.stills if s.item == "2.01"), None) == 120,
+          "--at 2.01 takes frame 120, which began at 2.0 s")
+    check(next((s.frame for s in seen.stills if s.item == "1.999"), None) == 119,
+          "--at 1.999 takes frame 119, the one before 2.0 s")
 
     info = probe(path("c.mp4"))
     streams = {s["codec_type"]: s for s in info["streams"]}
     video, audio = streams.get("video", {}), streams.get("audio", {})
     check(video.get("codec_name") == "h264" and video.get("r_frame_rate") == f"{FPS}/1",
           f"H.264 video at {FPS} fps ({video.get('codec_name')}, {video.get('r_frame_rate')})")
+    tags = tuple(video.get(k) for k in ("color_space", "color_primaries", "color_transfer", "color_range"))
+    check(tags == ("bt709", "bt709", "bt709", "tv"), f"tagged BT.709 matrix, primaries and transfer, limited "
+          f"range {tags}")
     check(int(video.get("nb_frames", 0)) == count, f"the video has {video.get('nb_frames')} frames")
     duration = float(info["format"]["duration"])
     check(abs(duration - LENGTH) <= FRAME, f"the video lasts {duration:.4f} s, {LENGTH} s within a frame")
@@ -203,7 +225,7 @@ def main():
     mix = decode(path("c.mp4"))
     check(abs(len(mix) / RATE - LENGTH) <= FRAME, f"the soundtrack lasts {len(mix) / RATE:.4f} s")
     mix_mono = mono(mix)
-    samples = timeline["sample"]
+    samples = [(s.name, s.at_ms / 1000, s.frames) for s in seen.samples]
     busy = [(at, at + frames / RATE) for _, at, frames in samples]
 
     def quiet(t0, t1):
@@ -226,26 +248,27 @@ def main():
               f"{name}: heard from {found:.4f} s, started at {at:.4f} s ({(found - at) * 1000:+.1f} ms)")
         check(0.8 < gain < 1.2, f"{name}: at full volume (gain {gain:.2f})")
 
-    start, music_file = timeline["music"]
+    music_start, music_file = seen.music.at_ms / 1000, seen.music.file
     music = mono(decode(os.path.join(media, music_file)))
-    silent = np.abs(mix[: max(0, int((start - FRAME) * RATE))]).max(initial=0)
-    check(silent < 64, f"silence before the music starts at {start:.3f} s (peak {silent:.0f})")
-    fade_end = start + 2.1
+    silent = np.abs(mix[: max(0, int((music_start - FRAME) * RATE))]).max(initial=0)
+    check(silent < 64, f"silence before the music starts at {music_start:.3f} s (peak {silent:.0f})")
+    fade_end = music_start + 2.1
     # A second of music where no sample plays, after the fade-in, found by its
     # own waveform: it sits where the music's start puts it.
     length = len(music) / RATE
-    offsets = [t for t in np.arange(fade_end - start, min(length, LENGTH - start) - 1.0, 0.25)
-               if quiet(start + t, start + t + 1.0)]
+    offsets = [t for t in np.arange(fade_end - music_start, min(length, LENGTH - music_start) - 1.0, 0.25)
+               if quiet(music_start + t, music_start + t + 1.0)]
     check(bool(offsets), "some stretch of music without samples to look at")
     if offsets:
         t = offsets[0]
         excerpt = music[int(t * RATE): int((t + 1.0) * RATE)]
-        found, gain = locate(mix_mono, excerpt, start + t, 0.5)
-        check(abs(found - (start + t)) <= FRAME,
-              f"music from its start: its {t:.2f} s heard at {found:.4f} s ({(found - start - t) * 1000:+.1f} ms)")
+        found, gain = locate(mix_mono, excerpt, music_start + t, 0.5)
+        check(abs(found - (music_start + t)) <= FRAME,
+              f"music from its start: its {t:.2f} s heard at {found:.4f} s "
+              f"({(found - music_start - t) * 1000:+.1f} ms)")
         check(abs(gain - 25 / 128) < 0.03, f"music at volume 25 of 128 (gain {gain * 128:.1f}/128)")
     # It loops: its opening comes back after its length.
-    loops = [start + k * length for k in range(1, 10) if start + k * length + 1.2 < LENGTH]
+    loops = [music_start + k * length for k in range(1, 10) if music_start + k * length + 1.2 < LENGTH]
     loops = [t for t in loops if quiet(t, t + 1.0)]
     if loops:
         excerpt = music[: RATE]
@@ -271,7 +294,7 @@ def main():
             sample = np.repeat(sample, 2, axis=1)
         energy = np.convolve((sample ** 2).sum(axis=1), np.ones(width), "valid")
         k = int(energy.argmax())
-        offset = int(round((at - start) * RATE)) + k
+        offset = int(round((at - music_start) * RATE)) + k
         under = np.take(music_stereo, np.arange(offset, offset + width), axis=0, mode="wrap")
         ratio = 10 * np.log10(energy[k] / max((under ** 2).sum(), 1e-9))
         check(ratio >= ABOVE_MUSIC_DB, f"{name}: its loudest {LOUDEST} s stands {ratio:.1f} dB above the music")

@@ -12,19 +12,23 @@ prints nothing) and without creating or changing anything. Cases:
 - --at forms that cannot be read, times past the end of the capture, past
   the end of their scene (found from the capture's own timeline), and in a
   scene that never plays (slot 6) or does not exist;
-- --fps, --pass-ms and --png-level values outside what they accept.
+- --fps, --pass-ms, --flip-ms, --png-level, --scale and --size values
+  outside what they accept, --scale with --size, a lossless copy into a file
+  that cannot hold it, an unknown option, an option without its value.
 
-The --at limits are exact: the last moment inside a scene is taken, the
-first moment past it is refused.
+The limits are exact: the last moment inside a scene is taken, the first
+moment past it is refused; every edge value an option accepts (--fps 1 and
+1000, --png-level 0 and 9, --pass-ms and --flip-ms 0 and 1000, --scale 1
+and 6, --at 0) is taken and has its effect.
 """
 
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-from checks import check, finish
+from checks import check, finish, start
+import timeline as timelines
 
 
 def tree(folder):
@@ -60,26 +64,37 @@ def refused(capture, media, work, args, accepted, as_nobody=None):
     check([tree(folder) for folder in watched] == before, f"{shown}: nothing written")
 
 
-def timeline(capture, media, work):
-    """Scene slot -> its clock base in ms, from a capture's own timeline."""
+def timeline(capture, media, work, *args):
+    """A capture's own timeline, and its status; the capture writes only that."""
     path = os.path.join(work, "timeline.txt")
-    subprocess.run([capture, "--media", media, "--timeline", path], capture_output=True, check=True)
-    bases = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            words = line.split()
-            if words and words[0] == "scene":
-                bases[int(words[1])] = int(words[4])
-    os.remove(path)
-    return bases
+    result = subprocess.run([capture, "--media", media, "--timeline", path, *args], capture_output=True,
+                            check=False, text=True)
+    seen = timelines.read(path) if result.returncode == 0 else None
+    if os.path.exists(path):
+        os.remove(path)
+    return seen, result
+
+
+def accepted(capture, media, work, args, effect):
+    """Runs the capture with options at the edges of what they take; it must
+    finish, and `effect(timeline, frames folder)` say they took effect."""
+    frames = os.path.join(work, "edges")
+    seen, result = timeline(capture, media, work, "--frames", frames, "--at", "0", *args)
+    shown = " ".join(args)
+    check(result.returncode == 0, f"{shown}: taken (status {result.returncode}, {result.stderr.strip()[-200:]!r})")
+    if result.returncode == 0:
+        check(effect(seen, frames), f"{shown}: and in effect")
+    shutil.rmtree(frames, ignore_errors=True)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    capture, work, media = sys.argv[1:4]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    capture, work, media = start(__doc__)
     os.chmod(work, 0o755)
 
     # A folder nobody but its owner may write to. Root writes anywhere, so as
@@ -107,7 +122,7 @@ def main():
     in_a_file = os.path.join(work, "file")
 
     file_outputs = [("--video", "v.mp4"), ("--soundtrack", "s.wav"), ("--timeline", "t.txt"),
-                    ("--contact-sheet", "c.png"), ("--flip-hashes", "f.txt")]
+                    ("--contact-sheet", "c.png"), ("--flip-hashes", "f.txt"), ("--lossless", "l.mkv")]
     in_folder = "give a file in an existing folder that you can write to"
     for option, name in file_outputs:
         refused(capture, media, work, [option, os.path.join(missing, name)], in_folder)
@@ -126,7 +141,7 @@ def main():
     refused(capture, media, work, ["--timeline", "t.txt", "--media", missing], "give the folder")
 
     # --at: the scenes' spans as the capture itself reports them.
-    bases = timeline(capture, media, work)
+    bases = {scene.slot: scene.clock for scene in timeline(capture, media, work)[0].scenes}
     length_ms = 31500
     frames = os.path.join(work, "stills")
     readable = "seconds from the start (12.5) or SLOT:SECONDS into a scene (4:1.5)"
@@ -142,31 +157,45 @@ def main():
         (f"7:{scene7:.3f}", f"from 0 to less than {scene7:g}"),
         ("6:1.0", plays), ("6:0", plays), ("8:1", plays),
     ]
-    for item, accepted in at_cases:
-        refused(capture, media, work, ["--frames", frames, "--at", f"2.0,{item}"], accepted)
+    for item, what in at_cases:
+        refused(capture, media, work, ["--frames", frames, "--at", f"2.0,{item}"], what)
 
-    for option, value, accepted in [
+    for option, value, what in [
             ("--fps", "-5", "from 1 to 1000"), ("--fps", "0", "from 1 to 1000"), ("--fps", "1001", "from 1 to 1000"),
             ("--fps", "2.5", "from 1 to 1000"), ("--pass-ms", "-1", "from 0 to 1000"),
-            ("--flip-ms", "1e3", "from 0 to 1000"), ("--png-level", "10", "from 0 to 9")]:
-        refused(capture, media, work, [option, value, "--timeline", "t.txt"], accepted)
+            ("--flip-ms", "1e3", "from 0 to 1000"), ("--flip-ms", "1000.001", "from 0 to 1000"),
+            ("--png-level", "10", "from 0 to 9"), ("--scale", "0", "from 1 to 6"), ("--scale", "7", "from 1 to 6"),
+            ("--scale", "2x", "from 1 to 6"), ("--size", "720p", "1080p or 2160p"),
+            ("--size", "1080", "1080p or 2160p")]:
+        refused(capture, media, work, [option, value, "--timeline", "t.txt"], what)
+    for args, what in [
+            (["--scale", "2", "--size", "1080p", "--timeline", "t.txt"], "give one of them"),
+            (["--lossless", "archive.mp4"], "give a FILE.mkv"), (["--lossless", "archive"], "give a FILE.mkv"),
+            (["--timeline", "t.txt", "--colour", "x"], "capture --help lists the options"),
+            (["--timeline", "t.txt", "stray"], "every option begins with --"),
+            (["--timeline"], "needs a value")]:
+        refused(capture, media, work, args, what)
 
     # The last moment of a scene is taken, and lies in that scene.
     inside = [f"1:{scene1 - 0.001:.3f}", f"7:{scene7 - 0.001:.3f}", "12.0"]
-    path = os.path.join(work, "inside.txt")
-    result = subprocess.run([capture, "--media", media, "--frames", frames, "--at", ",".join(inside),
-                             "--timeline", path], capture_output=True, text=True, check=False)
+    seen, result = timeline(capture, media, work, "--frames", frames, "--at", ",".join(inside))
     check(result.returncode == 0, f"--at {','.join(inside)}: taken ({result.stderr.strip()})")
     if result.returncode == 0:
-        stills = {}
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                words = line.split()
-                if words[0] == "still":
-                    stills[words[3]] = float(words[2])
-        at = stills.get(inside[0], -1.0)
+        at = next((s.at_ms for s in seen.stills if s.item == inside[0]), -1.0)
         check(bases[1] <= at < bases[2], f"{inside[0]}: the still at {at} ms lies in scene 1")
         check(len(os.listdir(frames)) == len(inside), "a PNG for each of them")
+
+    # The edges of what each option takes.
+    accepted(capture, media, work, ["--fps", "1", "--png-level", "9", "--scale", "6"],
+             lambda t, d: t.fps == 1 and t.frames == 32 and png_size(os.path.join(d, "at_0.000s.png")) == (3840, 2880))
+    accepted(capture, media, work, ["--fps", "1000", "--png-level", "0", "--scale", "1"],
+             lambda t, d: t.fps == 1000 and t.frames == 31500
+             and png_size(os.path.join(d, "at_0.000s.png")) == (640, 480))
+    accepted(capture, media, work, ["--pass-ms", "1000", "--flip-ms", "1000"],
+             lambda t, d: t.pass_ms == 1000 and t.flip_ms == 1000 and t.passes < 100)
+    accepted(capture, media, work, ["--pass-ms", "0", "--flip-ms", "0", "--size", "2160p"],
+             lambda t, d: t.pass_ms == 0 and t.flip_ms == 0 and t.passes > 15000
+             and png_size(os.path.join(d, "at_0.000s.png")) == (3840, 2160))
 
     os.chmod(locked, 0o755)
     if area is not None:

@@ -3,11 +3,11 @@
 
 usage: check_stop.py CAPTURE WORKDIR MEDIA
 
-A capture of every output (frames, video, soundtrack, timeline, contact
-sheet) is sent a real signal while the demo plays and frames are being
-written; a capture of the video, soundtrack, timeline and sheet is sent one
-later, while ffmpeg puts the video and the sound together. Each time the
-capture must:
+A capture of every output (frames, video, lossless copy, soundtrack,
+timeline, contact sheet, flip hashes) is sent a real signal while the demo
+plays and frames are being written; a capture of the same but the frames is
+sent one later, while ffmpeg puts the video and the sound together. Each
+time the capture must:
 
 - exit promptly, with status 130 after SIGINT and 143 after SIGTERM;
 - say so in one line on standard error;
@@ -17,13 +17,11 @@ capture must:
 """
 
 import os
-import shutil
 import signal
 import subprocess
-import sys
 import time
 
-from checks import check, finish
+from checks import check, finish, start
 
 PROMPT = 5.0  # seconds from the signal to the exit, with room for a loaded machine
 
@@ -74,7 +72,8 @@ def stop_case(capture, media, work, signum, phase):
     frames = os.path.join(out, "frames")
     command = [capture, "--media", media, "--video", old,
                "--soundtrack", os.path.join(out, "demo.wav"), "--timeline", os.path.join(out, "timeline.txt"),
-               "--contact-sheet", os.path.join(out, "sheet.png")]
+               "--contact-sheet", os.path.join(out, "sheet.png"), "--lossless", os.path.join(out, "demo.mkv"),
+               "--flip-hashes", os.path.join(out, "flips.txt")]
     if phase == "while frames are written":
         command += ["--png-level", "1", "--frames", frames]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -114,11 +113,7 @@ def stop_case(capture, media, work, signum, phase):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    capture, work, media = sys.argv[1:4]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    capture, work, media = start(__doc__)
     for signum, phase in [(signal.SIGINT, "while frames are written"), (signal.SIGTERM, "while frames are written"),
                           (signal.SIGINT, "while ffmpeg muxes")]:
         stop_case(capture, media, work, signum, phase)

@@ -1,7 +1,10 @@
-"""The bookkeeping the capture's check scripts share: each check prints one
-line, ok or FAILED, and the script ends by saying whether all passed."""
+"""The bookkeeping the check scripts share: each check prints one line, ok
+or FAILED, and the script ends by saying whether all passed. The capture's
+scripts also share their start and the way they run the capture."""
 
+import os
 import shutil
+import subprocess
 import sys
 
 failures = []
@@ -21,3 +24,24 @@ def finish(work, kept):
         sys.exit(1)
     shutil.rmtree(work, ignore_errors=True)
     print("all checks passed")
+
+
+def start(usage):
+    """CAPTURE WORKDIR MEDIA from the command line, with WORKDIR made afresh;
+    the usage text and an exit when they are not all there."""
+    if len(sys.argv) != 4:
+        sys.exit(usage)
+    capture, work, media = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return capture, work, media
+
+
+def run_capture(capture, media, *args):
+    """Runs a capture that must succeed; passes its standard error on and
+    returns its standard output (the demo's own lines)."""
+    result = subprocess.run([capture, "--media", media, *args], capture_output=True, text=True, check=False)
+    sys.stderr.write(result.stderr)
+    if result.returncode != 0:
+        sys.exit(f"capture {' '.join(args)} failed with status {result.returncode}")
+    return result.stdout

@@ -169,12 +169,18 @@ bool CommandInput::finish()
     return ok;
 }
 
+void CommandInput::kill()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
+}
+
 void CommandInput::abandon()
 {
     // Ended before its input closes: cut off in the middle of a frame, it
     // would have something to complain about.
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         int status;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }

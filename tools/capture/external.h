@@ -38,6 +38,9 @@ public:
     bool finish();
     // Ends it at once (after a stop or a failure elsewhere).
     void abandon();
+    // Only sends it SIGKILL: a write another thread is in then returns.
+    // abandon() still waits for it and closes the pipe.
+    void kill();
 
 private:
     pid_t pid_ = -1;

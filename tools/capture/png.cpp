@@ -62,15 +62,19 @@ std::vector<std::uint8_t> encode_png(int w, int h, const std::uint8_t *rgb, int 
     return png;
 }
 
-bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level)
+bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes)
 {
-    std::vector<std::uint8_t> png = encode_png(w, h, rgb, level);
     FILE *file = std::fopen(path.c_str(), "wb");
     if (file == NULL)
         return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fclose(file) == 0 && ok;
     return ok;
+}
+
+bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level)
+{
+    return write_file(path, encode_png(w, h, rgb, level));
 }
 
 }  // namespace capture

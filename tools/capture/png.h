@@ -14,4 +14,7 @@ bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, i
 // The same file in memory.
 std::vector<std::uint8_t> encode_png(int w, int h, const std::uint8_t *rgb, int level);
 
+// Writes bytes to a file, replacing it. Returns false on a write error.
+bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes);
+
 }  // namespace capture

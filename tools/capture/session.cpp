@@ -1,7 +1,9 @@
 #include "session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "runtime/catalogue.h"
@@ -26,13 +28,11 @@ std::string sample_name(const Mix_Chunk *chunk)
 
 }  // namespace
 
-std::uint64_t frame_hash(const std::vector<std::uint32_t> &words, const SDL_PixelFormat &f)
+std::uint64_t frame_hash(const Picture &picture)
 {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::uint32_t word : words) {
-        const std::uint8_t bytes[3] = {(std::uint8_t)((word & f.Rmask) >> f.Rshift),
-                                       (std::uint8_t)((word & f.Gmask) >> f.Gshift),
-                                       (std::uint8_t)((word & f.Bmask) >> f.Bshift)};
+    for (std::uint32_t word : picture.words) {
+        const std::uint8_t bytes[3] = {picture.r(word), picture.g(word), picture.b(word)};
         for (std::uint8_t byte : bytes) {
             hash ^= byte;
             hash *= 0x100000001b3ULL;
@@ -41,6 +41,43 @@ std::uint64_t frame_hash(const std::vector<std::uint32_t> &words, const SDL_Pixe
     return hash;
 }
 
+namespace {
+
+// The flipped screens, kept in buffers that go back to a free list when the
+// last holder lets go, so that a flip does not ask the system for fresh
+// memory every few milliseconds.
+struct PicturePool {
+    std::mutex lock;
+    std::vector<Picture *> free;
+    ~PicturePool()
+    {
+        for (Picture *p : free)
+            delete p;
+    }
+};
+
+std::shared_ptr<Picture> pooled_picture()
+{
+    static std::shared_ptr<PicturePool> pool = std::make_shared<PicturePool>();
+    Picture *picture = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        if (!pool->free.empty()) {
+            picture = pool->free.back();
+            pool->free.pop_back();
+        }
+    }
+    if (picture == nullptr)
+        picture = new Picture;
+    std::shared_ptr<PicturePool> keep = pool;
+    return std::shared_ptr<Picture>(picture, [keep](Picture *p) {
+        std::lock_guard<std::mutex> hold(keep->lock);
+        keep->free.push_back(p);
+    });
+}
+
+}  // namespace
+
 Session::Session(Settings settings, FrameSink sink)
     : settings_(settings), sink_(std::move(sink))
 {
@@ -48,13 +85,11 @@ Session::Session(Settings settings, FrameSink sink)
     std::uint64_t scaled = settings_.length_us * (std::uint64_t)settings_.fps;
     frame_count_ = (int)((scaled + 500000) / 1000000);
     // Before the first flip the screen is black.
-    shown_.assign((size_t)shown_w_ * shown_h_, 0);
-    shown_format_.Rmask = 0xff0000;
-    shown_format_.Gmask = 0x00ff00;
-    shown_format_.Bmask = 0x0000ff;
-    shown_format_.Rshift = 16;
-    shown_format_.Gshift = 8;
-    shown_format_.Bshift = 0;
+    auto black = std::make_shared<Picture>();
+    black->w = 640;
+    black->h = 480;
+    black->words.assign((size_t)black->w * black->h, 0);
+    shown_ = black;
 }
 
 std::uint64_t Session::frame_time_us(int index) const
@@ -74,11 +109,6 @@ int Session::frame_at(std::uint64_t t_us) const
 void Session::want_scene_frame(int slot, std::uint64_t offset_us, std::function<void(int)> resolved)
 {
     scene_requests_.push_back({slot, offset_us, std::move(resolved), false, -1});
-}
-
-bool Session::wanted(int index) const
-{
-    return want_all_ || wanted_.count(index) != 0;
 }
 
 void Session::note_scene()
@@ -109,7 +139,6 @@ void Session::note_scene()
             // Already shown: only possible for a time right at the scene's start.
             index = next_frame_;
         }
-        wanted_[index] = true;
         request.done = true;
         request.index = index;
         request.resolved(index);
@@ -123,35 +152,12 @@ void Session::wait(Uint32 ms)
     now_us_ += (std::uint64_t)ms * 1000 + settings_.pass_us;
 }
 
-const Image &Session::shown_rgb()
-{
-    if (shown_converted_)
-        return shown_image_;
-    shown_image_.w = shown_w_;
-    shown_image_.h = shown_h_;
-    shown_image_.rgb.resize((size_t)shown_w_ * shown_h_ * 3);
-    const SDL_PixelFormat &f = shown_format_;
-    std::uint8_t *out = shown_image_.rgb.data();
-    // The display is 32 bits a pixel with 8-bit channels; take each out by
-    // its mask and shift.
-    for (std::uint32_t word : shown_) {
-        *out++ = (std::uint8_t)((word & f.Rmask) >> f.Rshift);
-        *out++ = (std::uint8_t)((word & f.Gmask) >> f.Gshift);
-        *out++ = (std::uint8_t)((word & f.Bmask) >> f.Bshift);
-    }
-    shown_converted_ = true;
-    return shown_image_;
-}
-
 void Session::emit_before(std::uint64_t t_us)
 {
     // Every frame whose time is before t shows the picture flipped last.
     while (next_frame_ < frame_count_ &&
            (std::uint64_t)next_frame_ * 1000000 < t_us * (std::uint64_t)settings_.fps) {
-        if (wanted(next_frame_))
-            sink_(next_frame_, &shown_rgb());
-        else
-            sink_(next_frame_, nullptr);
+        sink_(next_frame_, shown_);
         next_frame_++;
     }
 }
@@ -163,20 +169,27 @@ void Session::flip(SDL_Surface *surface)
     // the one before it.
     emit_before(now_us_);
     if (surface != NULL && surface->format->BytesPerPixel == 4) {
+        std::shared_ptr<Picture> picture = pooled_picture();
         bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
-        shown_w_ = surface->w;
-        shown_h_ = surface->h;
-        shown_format_ = *surface->format;
-        shown_.resize((size_t)shown_w_ * shown_h_);
+        const SDL_PixelFormat &f = *surface->format;
+        picture->w = surface->w;
+        picture->h = surface->h;
+        picture->rmask = f.Rmask;
+        picture->gmask = f.Gmask;
+        picture->bmask = f.Bmask;
+        picture->rshift = f.Rshift;
+        picture->gshift = f.Gshift;
+        picture->bshift = f.Bshift;
+        picture->words.resize((size_t)picture->w * picture->h);
         const std::uint8_t *row = (const std::uint8_t *)surface->pixels;
-        for (int y = 0; y < shown_h_; y++, row += surface->pitch)
-            std::memcpy(&shown_[(size_t)y * shown_w_], row, (size_t)shown_w_ * 4);
+        for (int y = 0; y < picture->h; y++, row += surface->pitch)
+            std::memcpy(&picture->words[(size_t)y * picture->w], row, (size_t)picture->w * 4);
         if (locked)
             SDL_UnlockSurface(surface);
-        shown_converted_ = false;
+        shown_ = std::move(picture);
     }
-    if (record_flips_)
-        flip_records_.push_back({flips_, now_us_, frame_hash(shown_, shown_format_)});
+    if (flip_sink_)
+        flip_sink_(flips_, now_us_, shown_);
     now_us_ += settings_.flip_us;
 }
 
@@ -242,6 +255,12 @@ void Session::loaded_music(Mix_Music *music, const char *file)
         music_files_[music] = file;
 }
 
+void Session::loaded_chunk(Mix_Chunk *chunk)
+{
+    if (chunk != NULL)
+        chunks_.push_back(chunk);
+}
+
 int Session::fade_in_music(Mix_Music *music, int loops, int ms)
 {
     // The last step of start-up: the scenes run from here on.
@@ -262,6 +281,17 @@ int Session::music_volume(int volume)
     if (volume >= 0)
         music_.volume = volume > MIX_MAX_VOLUME ? MIX_MAX_VOLUME : volume;
     return previous;
+}
+
+int play_demo(Session &session)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    demo_reset();
+    current = &session;
+    int status = demo_main();
+    std::fflush(stdout);
+    return status;
 }
 
 }  // namespace capture

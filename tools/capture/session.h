@@ -32,11 +32,21 @@ struct Settings {
     std::uint64_t length_us = 31500000;
 };
 
-// A picture as shown: packed RGB, 3 bytes a pixel, rows top to bottom.
-struct Image {
+// A picture as the demo flipped it: the display's 32-bit words, rows top to
+// bottom, with where each colour sits in a word.
+struct Picture {
     int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb;
+    std::uint32_t rmask = 0xff0000, gmask = 0x00ff00, bmask = 0x0000ff;
+    int rshift = 16, gshift = 8, bshift = 0;
+    std::vector<std::uint32_t> words;
+
+    std::uint8_t r(std::uint32_t word) const { return (std::uint8_t)((word & rmask) >> rshift); }
+    std::uint8_t g(std::uint32_t word) const { return (std::uint8_t)((word & gmask) >> gshift); }
+    std::uint8_t b(std::uint32_t word) const { return (std::uint8_t)((word & bmask) >> bshift); }
 };
+// Pictures are shared, never changed once made: a frame, the encoders and
+// the PNG writers may all hold the same one.
+using PictureRef = std::shared_ptr<const Picture>;
 
 // A sample the demo started, at the moment it started it.
 struct SampleStart {
@@ -66,17 +76,10 @@ struct AudioDevice {
     int chunksize = 0;       // sample frames per mixing buffer
 };
 
-// One flip the demo made: when, and a hash of the picture it showed.
-struct FlipRecord {
-    long number;             // from 1
-    std::uint64_t at_us;     // virtual time of the flip
-    std::uint64_t hash;      // frame_hash() of the picture
-};
-
 // FNV-1a, 64 bits, over the R, G and B bytes of every pixel, rows top to
 // bottom, each left to right: the picture's colour, whatever its format
 // keeps in the fourth byte.
-std::uint64_t frame_hash(const std::vector<std::uint32_t> &words, const SDL_PixelFormat &format);
+std::uint64_t frame_hash(const Picture &picture);
 
 // When each scene slot started, by its clock base.
 struct SceneStart {
@@ -87,9 +90,11 @@ struct SceneStart {
 
 class Session {
 public:
-    // Called with each output frame, in order, index from 0. A frame that no
-    // output wants as a picture is not converted, and `image` is null.
-    using FrameSink = std::function<void(int index, const Image *image)>;
+    // Called with each output frame, in order, index from 0, and the picture
+    // it shows.
+    using FrameSink = std::function<void(int index, const PictureRef &picture)>;
+    // Called with each flip: its number from 1, its virtual time, the picture.
+    using FlipSink = std::function<void(long number, std::uint64_t at_us, const PictureRef &picture)>;
 
     Session(Settings settings, FrameSink sink);
 
@@ -99,14 +104,11 @@ public:
     // The frame shown at virtual time t: the last one whose time is at or before t.
     int frame_at(std::uint64_t t_us) const;
 
-    // Which frames the sink needs as pictures (all, or only some).
-    void want_all_frames(bool all) { want_all_ = all; }
-    void want_frame(int index) { wanted_[index] = true; }
-    // A frame at a time into a scene, resolved when the scene starts; the
-    // callback gets the frame index (or -1 if the scene never started).
+    // A frame at a time into a scene, resolved when the scene starts, before
+    // that frame is handed to the sink; the callback gets the frame index (or
+    // -1 if the scene never started).
     void want_scene_frame(int slot, std::uint64_t offset_us, std::function<void(int)> resolved);
-    // Keep a FlipRecord of every flip.
-    void record_flips(bool on) { record_flips_ = on; }
+    void on_flip(FlipSink sink) { flip_sink_ = std::move(sink); }
 
     // --- what the demo's calls report (seam.cpp) ---
     Uint32 ticks() const { return (Uint32)(now_us_ / 1000); }
@@ -116,6 +118,7 @@ public:
     int fade_in_music(Mix_Music *music, int loops, int ms);
     int music_volume(int volume);
     void loaded_music(Mix_Music *music, const char *file);
+    void loaded_chunk(Mix_Chunk *chunk);
     void opened_audio(int result, int frequency, Uint16 format, int channels, int chunksize);
 
     // After the demo has returned: shows the last picture to the end.
@@ -129,32 +132,25 @@ public:
     const MusicStart &music() const { return music_; }
     const std::vector<SampleStart> &samples() const { return samples_; }
     const std::vector<SceneStart> &scenes() const { return scenes_; }
-    const std::vector<FlipRecord> &flip_records() const { return flip_records_; }
+    // Every sample the demo loaded (it keeps them to the end of the process).
+    const std::vector<Mix_Chunk *> &chunks() const { return chunks_; }
 
 private:
     void note_scene();
     void emit_before(std::uint64_t t_us);
-    bool wanted(int index) const;
-    const Image &shown_rgb();
 
     Settings settings_;
     FrameSink sink_;
+    FlipSink flip_sink_;
     int frame_count_;
     std::uint64_t now_us_ = 0;
     long flips_ = 0;
     long waits_ = 0;
 
-    // The screen as last flipped, as the raw display words, and as RGB once
-    // a frame needed it.
-    std::vector<std::uint32_t> shown_;
-    int shown_w_ = 640, shown_h_ = 480;
-    SDL_PixelFormat shown_format_{};
-    Image shown_image_;
-    bool shown_converted_ = false;
+    // The screen as last flipped.
+    PictureRef shown_;
 
     int next_frame_ = 0;
-    bool want_all_ = false;
-    std::map<int, bool> wanted_;
     struct SceneRequest {
         int slot;
         std::uint64_t offset_us;
@@ -164,15 +160,13 @@ private:
     };
     std::vector<SceneRequest> scene_requests_;
 
-    bool record_flips_ = false;
-    std::vector<FlipRecord> flip_records_;
-
     bool started_ = false;   // start-up over: the main loop runs
     int last_slot_ = -1;
 
     AudioDevice audio_;
     MusicStart music_;
     std::map<Mix_Music *, std::string> music_files_;
+    std::vector<Mix_Chunk *> chunks_;
     std::vector<SampleStart> samples_;
     mixing::ChannelBook channels_;  // in microseconds of virtual time
     std::vector<SceneStart> scenes_;
@@ -180,5 +174,10 @@ private:
 
 // The session the redirected calls report to.
 extern Session *current;
+
+// Plays the demo once, from the state it has at program start, headless and
+// in the working directory, reporting to the session. Returns the demo's
+// exit status.
+int play_demo(Session &session);
 
 }  // namespace capture

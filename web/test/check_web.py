@@ -64,13 +64,10 @@ SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 # crash is said, and the run tried once more.
 WEBKIT_TRIES = 2
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok      " if ok else "FAILED  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
+# The capture's check() and its timeline reader.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+from checks import check, failures  # noqa: E402
+import timeline  # noqa: E402
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
@@ -286,17 +283,9 @@ def read_flip_hashes(path):
 
 
 def read_timeline(path):
-    music, samples = None, []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            w = line.split()
-            if not w or w[0] == "#":
-                continue
-            if w[0] == "music":
-                music = (float(w[1]), w[2])
-            elif w[0] == "sample":
-                samples.append((w[2], float(w[1])))
-    return music, samples
+    t = timeline.read(path)
+    music = (t.music.at_ms, t.music.file) if t.music else None
+    return music, [(s.name, s.at_ms) for s in t.samples]
 
 
 def frames_run(engine, site, work, hashes_path, timeline_path):
@@ -318,10 +307,11 @@ def frames_run(engine, site, work, hashes_path, timeline_path):
                      f"({len(wrong)} differ; first: {wrong[:2]})")
 
     music, samples = read_timeline(timeline_path)
-    page_music = [line.split() for line in report["sound"] if line.startswith("music ")]
-    page_samples = [(w[2], float(w[1])) for w in (line.split() for line in report["sound"]) if w[0] == "sample"]
-    check(music is not None and len(page_music) == 1 and page_music[0][2] == music[1]
-          and abs(float(page_music[0][1]) - music[0]) <= FRAME_MS,
+    sound = timeline.parse(report["sound"])
+    page_music = sound.music
+    page_samples = [(s.name, s.at_ms) for s in sound.samples]
+    check(music is not None and page_music is not None and page_music.file == music[1]
+          and abs(page_music.at_ms - music[0]) <= FRAME_MS,
           f"the music starts as in the capture ({page_music} against {music})")
     check([n for n, _ in page_samples] == [n for n, _ in samples]
           and all(abs(a - b) <= FRAME_MS for (_, a), (_, b) in zip(page_samples, samples)),
