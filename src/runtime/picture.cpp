@@ -1,67 +1,69 @@
 #include "picture.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <SDL_image.h>  // says whether IMG_Load decodes files at all
 
 namespace {
 
-// Reads a file's bytes front to back; every read says whether the bytes
+// A file's bytes, read front to back. Every read says whether the bytes
 // were there, so that a file that ends early is refused, never read past.
-class Bytes {
-public:
-    Bytes(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
-
-    bool skip(std::size_t n)
-    {
-        if (n > size_ - at_)
-            return false;
-        at_ += n;
-        return true;
-    }
-    bool u8(unsigned &value)
-    {
-        if (at_ >= size_)
-            return false;
-        value = data_[at_++];
-        return true;
-    }
-    bool le16(unsigned &value)
-    {
-        unsigned lo, hi;
-        if (!u8(lo) || !u8(hi))
-            return false;
-        value = lo | hi << 8;
-        return true;
-    }
-    bool be16(unsigned &value)
-    {
-        unsigned hi, lo;
-        if (!u8(hi) || !u8(lo))
-            return false;
-        value = hi << 8 | lo;
-        return true;
-    }
-    bool be32(std::uint32_t &value)
-    {
-        unsigned a, b;
-        if (!be16(a) || !be16(b))
-            return false;
-        value = (std::uint32_t)a << 16 | b;
-        return true;
-    }
-    bool starts_with(const char *text, std::size_t n) const
-    {
-        return size_ >= n && std::equal(text, text + n, data_, [](char c, unsigned char d) { return (unsigned char)c == d; });
-    }
-
-private:
-    const unsigned char *data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
+struct Bytes {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t at;
 };
+
+bool skip(Bytes &in, std::size_t n)
+{
+    if (n > in.size - in.at)
+        return false;
+    in.at += n;
+    return true;
+}
+
+bool u8(Bytes &in, unsigned &value)
+{
+    if (in.at >= in.size)
+        return false;
+    value = in.data[in.at++];
+    return true;
+}
+
+bool le16(Bytes &in, unsigned &value)
+{
+    unsigned lo, hi;
+    if (!u8(in, lo) || !u8(in, hi))
+        return false;
+    value = lo | hi << 8;
+    return true;
+}
+
+bool be16(Bytes &in, unsigned &value)
+{
+    unsigned hi, lo;
+    if (!u8(in, hi) || !u8(in, lo))
+        return false;
+    value = hi << 8 | lo;
+    return true;
+}
+
+bool be32(Bytes &in, std::uint32_t &value)
+{
+    unsigned hi, lo;
+    if (!be16(in, hi) || !be16(in, lo))
+        return false;
+    value = (std::uint32_t)hi << 16 | lo;
+    return true;
+}
+
+// Whether the bytes begin with the n bytes of `text`.
+bool starts_with(const Bytes &in, const char *text, std::size_t n)
+{
+    return in.size >= n && std::memcmp(in.data, text, n) == 0;
+}
 
 bool side_fits(std::uint32_t side)
 {
@@ -82,7 +84,7 @@ bool skip_sub_blocks(Bytes &in)
 {
     unsigned n;
     do {
-        if (!in.u8(n) || !in.skip(n))
+        if (!u8(in, n) || !skip(in, n))
             return false;
     } while (n != 0);
     return true;
@@ -90,34 +92,34 @@ bool skip_sub_blocks(Bytes &in)
 
 bool gif_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("GIF87a", 6) && !in.starts_with("GIF89a", 6)) {
+    if (!starts_with(in, "GIF87a", 6) && !starts_with(in, "GIF89a", 6)) {
         reason = "it does not begin like a GIF file";
         return false;
     }
     const std::string early = "it ends early, inside its GIF blocks";
     unsigned screen_w, screen_h, flags;
-    if (!in.skip(6) || !in.le16(screen_w) || !in.le16(screen_h) || !in.u8(flags) || !in.skip(2)) {
+    if (!skip(in, 6) || !le16(in, screen_w) || !le16(in, screen_h) || !u8(in, flags) || !skip(in, 2)) {
         reason = early;
         return false;
     }
     if (!size_fits(screen_w, screen_h, "its logical screen", reason))
         return false;
     bool global_table = flags & 0x80;
-    if (global_table && !in.skip(3u << ((flags & 7) + 1))) {
+    if (global_table && !skip(in, 3u << ((flags & 7) + 1))) {
         reason = early;
         return false;
     }
     int images = 0;
     for (;;) {
         unsigned block;
-        if (!in.u8(block)) {
+        if (!u8(in, block)) {
             reason = early;
             return false;
         }
         if (block == 0x3b)  // the trailer
             break;
         if (block == 0x21) {  // an extension: its label, then sub-blocks
-            if (!in.skip(1) || !skip_sub_blocks(in)) {
+            if (!skip(in, 1) || !skip_sub_blocks(in)) {
                 reason = early;
                 return false;
             }
@@ -129,7 +131,7 @@ bool gif_fits(Bytes &in, std::string &reason)
         }
         images++;
         unsigned left, top, w, h, image_flags, code_size;
-        if (!in.le16(left) || !in.le16(top) || !in.le16(w) || !in.le16(h) || !in.u8(image_flags)) {
+        if (!le16(in, left) || !le16(in, top) || !le16(in, w) || !le16(in, h) || !u8(in, image_flags)) {
             reason = early;
             return false;
         }
@@ -145,11 +147,11 @@ bool gif_fits(Bytes &in, std::string &reason)
             reason = image + " has no colour table";
             return false;
         }
-        if (local_table && !in.skip(3u << ((image_flags & 7) + 1))) {
+        if (local_table && !skip(in, 3u << ((image_flags & 7) + 1))) {
             reason = early;
             return false;
         }
-        if (!in.u8(code_size) || !skip_sub_blocks(in)) {
+        if (!u8(in, code_size) || !skip_sub_blocks(in)) {
             reason = early;
             return false;
         }
@@ -168,15 +170,15 @@ bool gif_fits(Bytes &in, std::string &reason)
 
 bool jpeg_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("\xff\xd8\xff", 3)) {
+    if (!starts_with(in, "\xff\xd8\xff", 3)) {
         reason = "it does not begin like a JPEG file";
         return false;
     }
-    in.skip(2);
+    skip(in, 2);
     const std::string early = "it ends before its JPEG frame header";
     for (;;) {
         unsigned byte, marker;
-        if (!in.u8(byte)) {
+        if (!u8(in, byte)) {
             reason = early;
             return false;
         }
@@ -185,7 +187,7 @@ bool jpeg_fits(Bytes &in, std::string &reason)
             return false;
         }
         do {  // fill bytes
-            if (!in.u8(marker)) {
+            if (!u8(in, marker)) {
                 reason = early;
                 return false;
             }
@@ -197,20 +199,20 @@ bool jpeg_fits(Bytes &in, std::string &reason)
             return false;
         }
         unsigned length;
-        if (!in.be16(length) || length < 2) {
+        if (!be16(in, length) || length < 2) {
             reason = early;
             return false;
         }
         bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (!frame) {
-            if (!in.skip(length - 2)) {
+            if (!skip(in, length - 2)) {
                 reason = early;
                 return false;
             }
             continue;
         }
         unsigned precision, h, w, components;
-        if (!in.u8(precision) || !in.be16(h) || !in.be16(w) || !in.u8(components)) {
+        if (!u8(in, precision) || !be16(in, h) || !be16(in, w) || !u8(in, components)) {
             reason = early;
             return false;
         }
@@ -226,19 +228,19 @@ bool jpeg_fits(Bytes &in, std::string &reason)
 
 bool png_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("\x89PNG\r\n\x1a\n", 8)) {
+    if (!starts_with(in, "\x89PNG\r\n\x1a\n", 8)) {
         reason = "it does not begin like a PNG file";
         return false;
     }
-    in.skip(8);
+    skip(in, 8);
     std::uint32_t length, type, w, h;
     unsigned depth, colour, compression, filter, interlace;
-    if (!in.be32(length) || !in.be32(type) || length != 13 || type != 0x49484452) {  // "IHDR"
+    if (!be32(in, length) || !be32(in, type) || length != 13 || type != 0x49484452) {  // "IHDR"
         reason = "it does not begin with a PNG header chunk";
         return false;
     }
-    if (!in.be32(w) || !in.be32(h) || !in.u8(depth) || !in.u8(colour) || !in.u8(compression) || !in.u8(filter) ||
-        !in.u8(interlace)) {
+    if (!be32(in, w) || !be32(in, h) || !u8(in, depth) || !u8(in, colour) || !u8(in, compression) || !u8(in, filter) ||
+        !u8(in, interlace)) {
         reason = "it ends inside its PNG header chunk";
         return false;
     }
@@ -267,7 +269,7 @@ bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t s
         reason = "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB";
         return false;
     }
-    Bytes in(data, size);
+    Bytes in = {data, size, 0};
     switch (format) {
     case PictureFormat::gif:
         return gif_fits(in, reason);

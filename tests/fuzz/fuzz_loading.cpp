@@ -2,6 +2,8 @@
 // and run by tests/fuzz/fuzz.sh, never by the normal build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "load_input.h"
 
@@ -28,6 +30,10 @@ static std::size_t hash(const std::string &text)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::open_devices();
+    // The audio device's thread must stop before the process tears down
+    // the libraries under it: at the end of a run it otherwise crashed
+    // there, with no input running.
+    std::atexit(fuzz::close_devices);
     return 0;
 }
 
