@@ -65,6 +65,13 @@ bool starts_with(const Bytes &in, const char *text, std::size_t n)
     return in.size >= n && std::memcmp(in.data, text, n) == 0;
 }
 
+// Gives the reason and says no.
+bool refuse(std::string &reason, const std::string &why)
+{
+    reason = why;
+    return false;
+}
+
 bool side_fits(std::uint32_t side)
 {
     return side >= 1 && side <= (std::uint32_t)max_picture_side;
@@ -74,9 +81,9 @@ bool size_fits(std::uint32_t w, std::uint32_t h, const char *what, std::string &
 {
     if (side_fits(w) && side_fits(h))
         return true;
-    reason = std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-             " pixels, outside 1x1 to " + std::to_string(max_picture_side) + "x" + std::to_string(max_picture_side);
-    return false;
+    return refuse(reason, std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                              " pixels, outside 1x1 to " + std::to_string(max_picture_side) + "x" +
+                              std::to_string(max_picture_side));
 }
 
 // Skips a GIF's data sub-blocks: sizes and data up to a block of size 0.
@@ -92,168 +99,116 @@ bool skip_sub_blocks(Bytes &in)
 
 bool gif_fits(Bytes &in, std::string &reason)
 {
-    if (!starts_with(in, "GIF87a", 6) && !starts_with(in, "GIF89a", 6)) {
-        reason = "it does not begin like a GIF file";
-        return false;
-    }
+    if (!starts_with(in, "GIF87a", 6) && !starts_with(in, "GIF89a", 6))
+        return refuse(reason, "it does not begin like a GIF file");
     const std::string early = "it ends early, inside its GIF blocks";
     unsigned screen_w, screen_h, flags;
-    if (!skip(in, 6) || !le16(in, screen_w) || !le16(in, screen_h) || !u8(in, flags) || !skip(in, 2)) {
-        reason = early;
-        return false;
-    }
+    if (!skip(in, 6) || !le16(in, screen_w) || !le16(in, screen_h) || !u8(in, flags) || !skip(in, 2))
+        return refuse(reason, early);
     if (!size_fits(screen_w, screen_h, "its logical screen", reason))
         return false;
     bool global_table = flags & 0x80;
-    if (global_table && !skip(in, 3u << ((flags & 7) + 1))) {
-        reason = early;
-        return false;
-    }
+    if (global_table && !skip(in, 3u << ((flags & 7) + 1)))
+        return refuse(reason, early);
     int images = 0;
     for (;;) {
         unsigned block;
-        if (!u8(in, block)) {
-            reason = early;
-            return false;
-        }
+        if (!u8(in, block))
+            return refuse(reason, early);
         if (block == 0x3b)  // the trailer
             break;
         if (block == 0x21) {  // an extension: its label, then sub-blocks
-            if (!skip(in, 1) || !skip_sub_blocks(in)) {
-                reason = early;
-                return false;
-            }
+            if (!skip(in, 1) || !skip_sub_blocks(in))
+                return refuse(reason, early);
             continue;
         }
-        if (block != 0x2c) {
-            reason = "it holds a block that is not GIF";
-            return false;
-        }
+        if (block != 0x2c)
+            return refuse(reason, "it holds a block that is not GIF");
         images++;
         unsigned left, top, w, h, image_flags, code_size;
-        if (!le16(in, left) || !le16(in, top) || !le16(in, w) || !le16(in, h) || !u8(in, image_flags)) {
-            reason = early;
-            return false;
-        }
+        if (!le16(in, left) || !le16(in, top) || !le16(in, w) || !le16(in, h) || !u8(in, image_flags))
+            return refuse(reason, early);
         std::string image = "its image " + std::to_string(images);
         if (!size_fits(w, h, image.c_str(), reason))
             return false;
-        if (left + w > screen_w || top + h > screen_h) {
-            reason = image + " does not lie within its logical screen";
-            return false;
-        }
+        if (left + w > screen_w || top + h > screen_h)
+            return refuse(reason, image + " does not lie within its logical screen");
         bool local_table = image_flags & 0x80;
-        if (!global_table && !local_table) {
-            reason = image + " has no colour table";
-            return false;
-        }
-        if (local_table && !skip(in, 3u << ((image_flags & 7) + 1))) {
-            reason = early;
-            return false;
-        }
-        if (!u8(in, code_size) || !skip_sub_blocks(in)) {
-            reason = early;
-            return false;
-        }
+        if (!global_table && !local_table)
+            return refuse(reason, image + " has no colour table");
+        if (local_table && !skip(in, 3u << ((image_flags & 7) + 1)))
+            return refuse(reason, early);
+        if (!u8(in, code_size) || !skip_sub_blocks(in))
+            return refuse(reason, early);
         // The LZW codes start from 2 to 8 bits, as GIF allows.
-        if (code_size < 2 || code_size > 8) {
-            reason = image + " has an LZW code size of " + std::to_string(code_size) + " bits";
-            return false;
-        }
+        if (code_size < 2 || code_size > 8)
+            return refuse(reason, image + " has an LZW code size of " + std::to_string(code_size) + " bits");
     }
-    if (images == 0) {
-        reason = "it holds no GIF image";
-        return false;
-    }
+    if (images == 0)
+        return refuse(reason, "it holds no GIF image");
     return true;
 }
 
 bool jpeg_fits(Bytes &in, std::string &reason)
 {
-    if (!starts_with(in, "\xff\xd8\xff", 3)) {
-        reason = "it does not begin like a JPEG file";
-        return false;
-    }
+    if (!starts_with(in, "\xff\xd8\xff", 3))
+        return refuse(reason, "it does not begin like a JPEG file");
     skip(in, 2);
     const std::string early = "it ends before its JPEG frame header";
     for (;;) {
         unsigned byte, marker;
-        if (!u8(in, byte)) {
-            reason = early;
-            return false;
-        }
-        if (byte != 0xff) {
-            reason = "it holds bytes outside its JPEG segments";
-            return false;
-        }
+        if (!u8(in, byte))
+            return refuse(reason, early);
+        if (byte != 0xff)
+            return refuse(reason, "it holds bytes outside its JPEG segments");
         do {  // fill bytes
-            if (!u8(in, marker)) {
-                reason = early;
-                return false;
-            }
+            if (!u8(in, marker))
+                return refuse(reason, early);
         } while (marker == 0xff);
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
             continue;  // markers without a segment
-        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) {
-            reason = "its JPEG data begins before its frame header";
-            return false;
-        }
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda)
+            return refuse(reason, "its JPEG data begins before its frame header");
         unsigned length;
-        if (!be16(in, length) || length < 2) {
-            reason = early;
-            return false;
-        }
+        if (!be16(in, length) || length < 2)
+            return refuse(reason, early);
         bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (!frame) {
-            if (!skip(in, length - 2)) {
-                reason = early;
-                return false;
-            }
+            if (!skip(in, length - 2))
+                return refuse(reason, early);
             continue;
         }
         unsigned precision, h, w, components;
-        if (!u8(in, precision) || !be16(in, h) || !be16(in, w) || !u8(in, components)) {
-            reason = early;
-            return false;
-        }
+        if (!u8(in, precision) || !be16(in, h) || !be16(in, w) || !u8(in, components))
+            return refuse(reason, early);
         if (!size_fits(w, h, "its frame", reason))
             return false;
-        if (precision != 8 || (components != 1 && components != 3)) {
-            reason = "its frame is not 8-bit grey or colour";
-            return false;
-        }
+        if (precision != 8 || (components != 1 && components != 3))
+            return refuse(reason, "its frame is not 8-bit grey or colour");
         return true;
     }
 }
 
 bool png_fits(Bytes &in, std::string &reason)
 {
-    if (!starts_with(in, "\x89PNG\r\n\x1a\n", 8)) {
-        reason = "it does not begin like a PNG file";
-        return false;
-    }
+    if (!starts_with(in, "\x89PNG\r\n\x1a\n", 8))
+        return refuse(reason, "it does not begin like a PNG file");
     skip(in, 8);
     std::uint32_t length, type, w, h;
     unsigned depth, colour, compression, filter, interlace;
-    if (!be32(in, length) || !be32(in, type) || length != 13 || type != 0x49484452) {  // "IHDR"
-        reason = "it does not begin with a PNG header chunk";
-        return false;
-    }
+    if (!be32(in, length) || !be32(in, type) || length != 13 || type != 0x49484452)  // "IHDR"
+        return refuse(reason, "it does not begin with a PNG header chunk");
     if (!be32(in, w) || !be32(in, h) || !u8(in, depth) || !u8(in, colour) || !u8(in, compression) || !u8(in, filter) ||
-        !u8(in, interlace)) {
-        reason = "it ends inside its PNG header chunk";
-        return false;
-    }
+        !u8(in, interlace))
+        return refuse(reason, "it ends inside its PNG header chunk");
     if (!size_fits(w, h, "its image", reason))
         return false;
     // The colour types and their bit depths that PNG defines.
     bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
                  (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
                  ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-    if (!known || compression != 0 || filter != 0 || interlace > 1) {
-        reason = "its PNG header chunk describes no PNG image";
-        return false;
-    }
+    if (!known || compression != 0 || filter != 0 || interlace > 1)
+        return refuse(reason, "its PNG header chunk describes no PNG image");
     return true;
 }
 
@@ -261,14 +216,10 @@ bool png_fits(Bytes &in, std::string &reason)
 
 bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t size, std::string &reason)
 {
-    if (size == 0) {
-        reason = "it is empty";
-        return false;
-    }
-    if (size > max_picture_bytes) {
-        reason = "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB";
-        return false;
-    }
+    if (size == 0)
+        return refuse(reason, "it is empty");
+    if (size > max_picture_bytes)
+        return refuse(reason, "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB");
     Bytes in = {data, size, 0};
     switch (format) {
     case PictureFormat::gif:
@@ -292,10 +243,8 @@ bool picture_file_fits(const char *file, PictureFormat format, std::string &reas
     return true;
 #else
     SDL_RWops *in = SDL_RWFromFile(file, "rb");
-    if (in == NULL) {
-        reason = SDL_GetError();
-        return false;
-    }
+    if (in == NULL)
+        return refuse(reason, SDL_GetError());
     // One byte more than the largest picture, to tell a file that is too big.
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
