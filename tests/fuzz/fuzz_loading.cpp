@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <SDL_mixer.h>
+
 #include "load_input.h"
 
 // SDL_image and SDL_mixer are Debian's builds, without the fuzzer's
@@ -31,9 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::open_devices();
     // The audio device's thread must stop before the process tears down
-    // the libraries under it: at the end of a run it otherwise crashed
-    // there, with no input running.
-    std::atexit(fuzz::close_devices);
+    // the libraries under it: at the end of a run it once crashed there,
+    // with no input running. SDL itself stays up, as the leak checker at
+    // exit expects of what is still reachable.
+    std::atexit([] { Mix_CloseAudio(); });
     return 0;
 }
 
