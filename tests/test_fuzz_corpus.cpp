@@ -1,7 +1,8 @@
 // The fuzzer's finds (tests/fuzz/corpus) through the demo's loading path on
 // every test run, and under AddressSanitizer and UBSan in the sanitizer
-// build: the inputs that crash or hang SDL_image never reach it, and the
-// inputs the check lets through decode, or fail, cleanly.
+// build: the inputs that crash, hang or exhaust SDL_image or SDL_mixer
+// never reach them, and the inputs the check lets through decode, or fail,
+// cleanly.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,13 +37,13 @@ protected:
     void TearDown() override { fuzz::close_devices(); }
 };
 
-TEST_F(FuzzCorpus, WhatCrashesOrHangsSDLImageIsRefusedBeforeItGetsThere)
+TEST_F(FuzzCorpus, WhatCrashesHangsOrExhaustsTheLibrariesIsRefusedBeforeTheyGetIt)
 {
     std::vector<fs::path> files = corpus("refused");
     ASSERT_FALSE(files.empty());
     for (const fs::path &file : files) {
         fuzz::Outcome out = load(file);
-        EXPECT_TRUE(out.refused) << file.filename() << " reached SDL_image";
+        EXPECT_TRUE(out.refused) << file.filename() << " reached the library";
         EXPECT_FALSE(out.reason.empty()) << file.filename();
     }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include <SDL_image.h>  // says whether IMG_Load decodes files at all
+#include <SDL_image.h>  // says whether the libraries decode files at all
 
 namespace {
 
@@ -54,6 +54,15 @@ bool be32(Bytes &in, std::uint32_t &value)
 {
     unsigned hi, lo;
     if (!be16(in, hi) || !be16(in, lo))
+        return false;
+    value = (std::uint32_t)hi << 16 | lo;
+    return true;
+}
+
+bool le32(Bytes &in, std::uint32_t &value)
+{
+    unsigned lo, hi;
+    if (!le16(in, lo) || !le16(in, hi))
         return false;
     value = (std::uint32_t)hi << 16 | lo;
     return true;
@@ -232,9 +241,28 @@ bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t s
     return false;
 }
 
+#ifndef WEBSDL_PREDECODED_MEDIA
+// Reads a whole file, up to one byte over `most`, so that a file too big
+// shows as one. False, with SDL's reason, when it cannot be opened.
+static bool read_file(const char *file, std::size_t most, std::vector<unsigned char> &bytes, std::string &reason)
+{
+    SDL_RWops *in = SDL_RWFromFile(file, "rb");
+    if (in == NULL) {
+        reason = SDL_GetError();
+        return false;
+    }
+    unsigned char chunk[65536];
+    int got;
+    while (bytes.size() <= most && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    SDL_RWclose(in);
+    return true;
+}
+#endif
+
 bool picture_file_fits(const char *file, PictureFormat format, std::string &reason)
 {
-#ifdef WEBSDL_PREDECODED_PICTURES
+#ifdef WEBSDL_PREDECODED_MEDIA
     // This build's IMG_Load decodes no file format: it reads pictures that
     // were decoded, after this same check, when the site was built.
     (void)file;
@@ -242,17 +270,70 @@ bool picture_file_fits(const char *file, PictureFormat format, std::string &reas
     (void)reason;
     return true;
 #else
-    SDL_RWops *in = SDL_RWFromFile(file, "rb");
-    if (in == NULL)
-        return refuse(reason, SDL_GetError());
-    // One byte more than the largest picture, to tell a file that is too big.
     std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    int got;
-    while (bytes.size() <= max_picture_bytes && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    SDL_RWclose(in);
-    return picture_fits(format, bytes.data(), bytes.size(), reason);
+    return read_file(file, max_picture_bytes, bytes, reason) &&
+           picture_fits(format, bytes.data(), bytes.size(), reason);
+#endif
+}
+
+bool sample_fits(const unsigned char *data, std::size_t size, std::string &reason)
+{
+    if (size == 0)
+        return refuse(reason, "it is empty");
+    if (size > max_sample_bytes)
+        return refuse(reason, "it is larger than " + std::to_string(max_sample_bytes >> 20) + " MiB");
+    Bytes in = {data, size, 0};
+    if (!starts_with(in, "RIFF", 4) || size < 12 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return refuse(reason, "it does not begin like a WAV file");
+    skip(in, 12);
+    bool format = false;
+    unsigned channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    for (;;) {
+        std::uint32_t id, length;
+        if (!be32(in, id) || !le32(in, length))
+            return refuse(reason, "it ends before its WAV data chunk");
+        if (length > in.size - in.at)
+            return refuse(reason, "a WAV chunk claims " + std::to_string(length) + " bytes, more than the file holds");
+        if (id == 0x666d7420) {  // "fmt "
+            unsigned tag, align;
+            std::uint32_t byte_rate;
+            Bytes chunk = {in.data + in.at, length, 0};
+            if (!le16(chunk, tag) || !le16(chunk, channels) || !le32(chunk, rate) || !le32(chunk, byte_rate) ||
+                !le16(chunk, align) || !le16(chunk, bits))
+                return refuse(reason, "its WAV format chunk is too short");
+            format = true;
+        } else if (id == 0x64617461) {  // "data"
+            if (!format)
+                return refuse(reason, "its WAV data comes before its format");
+            if (channels == 0 || rate == 0 || bits == 0)
+                return refuse(reason, "its WAV format has no channels, rate or bits");
+            if (length == 0)
+                return refuse(reason, "its WAV data is empty");
+            double seconds = (double)length * 8 / (channels * bits) / rate;
+            if (seconds > max_sample_seconds)
+                return refuse(reason, "it holds more than " + std::to_string(max_sample_seconds) + " s of sound");
+            return true;
+        }
+        skip(in, length);
+        if (length & 1)
+            skip(in, 1);  // chunks start on even bytes
+    }
+}
+
+bool sample_file_fits(const char *file, std::string &reason)
+{
+#ifdef WEBSDL_PREDECODED_MEDIA
+    // This build's mixer reads samples that were loaded, after this same
+    // check, when the site was built.
+    (void)file;
+    (void)reason;
+    return true;
+#else
+    std::vector<unsigned char> bytes;
+    if (!read_file(file, max_sample_bytes, bytes, reason))
+        return true;
+    return sample_fits(bytes.data(), bytes.size(), reason);
 #endif
 }
 

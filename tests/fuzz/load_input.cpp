@@ -95,6 +95,8 @@ void close_devices()
     SDL_Quit();
 }
 
+// FUZZ_UNCHECKED, the fuzz script's second build, leaves out the checks:
+// what the libraries do with any bytes.
 Outcome load_input(const std::uint8_t *data, std::size_t size)
 {
     Outcome out;
@@ -103,6 +105,12 @@ Outcome load_input(const std::uint8_t *data, std::size_t size)
     out.kind = data[0] % 13;
     Stream stream = {data + 1, size - 1, 0, 0, 0};
     if (out.kind == sample_kind) {
+#ifndef FUZZ_UNCHECKED
+        if (!sample_fits(stream.data, stream.size, out.reason)) {
+            out.refused = true;
+            return out;
+        }
+#endif
         Mix_Chunk *chunk = Mix_LoadWAV_RW(open_stream(stream), 1);
         out.loaded = chunk != NULL;
         if (chunk != NULL)
@@ -111,7 +119,7 @@ Outcome load_input(const std::uint8_t *data, std::size_t size)
             out.reason = Mix_GetError();
     } else {
         const PictureEntry &picture = picture_catalogue[out.kind];
-#ifndef FUZZ_UNCHECKED  // the fuzz script's second build: what SDL_image does without the check
+#ifndef FUZZ_UNCHECKED
         if (!picture_fits(picture.format, stream.data, stream.size, out.reason)) {
             out.refused = true;
             return out;
