@@ -42,9 +42,16 @@ TEST_F(FuzzCorpus, WhatCrashesHangsOrExhaustsTheLibrariesIsRefusedBeforeTheyGetI
     std::vector<fs::path> files = corpus("refused");
     ASSERT_FALSE(files.empty());
     for (const fs::path &file : files) {
+        // The check alone first: an input it let through would crash or
+        // hang this test in the library, rather than fail it.
+        std::string bytes = read_file(file.string()), reason;
+        bool refused = fuzz::refused_by_check((const std::uint8_t *)bytes.data(), bytes.size(), reason);
+        EXPECT_TRUE(refused) << file.filename() << " would reach the library";
+        if (!refused)
+            continue;
         fuzz::Outcome out = load(file);
-        EXPECT_TRUE(out.refused) << file.filename() << " reached the library";
-        EXPECT_FALSE(out.reason.empty()) << file.filename();
+        EXPECT_TRUE(out.refused) << file.filename();
+        EXPECT_EQ(out.reason, reason) << file.filename();
     }
 }
 

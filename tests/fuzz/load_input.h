@@ -39,4 +39,8 @@ void close_devices();
 // into the device's format. Frees whatever it loaded.
 Outcome load_input(const std::uint8_t *data, std::size_t size);
 
+// Whether the demo's check turns the input away before the library, and
+// why: the first step of load_input, alone.
+bool refused_by_check(const std::uint8_t *data, std::size_t size, std::string &reason);
+
 }  // namespace fuzz
