@@ -1,8 +1,9 @@
 // The whole demo in simulated time over damaged media folders: whatever is
 // missing or broken, it plays what it can, on schedule, and ends at the limit,
 // with a line on standard error for each picture it could not load (or would
-// not give to SDL_image). A folder without one picture is not the media
-// folder: the demo says so and stops.
+// not give to SDL_image) and each sample it would not give to SDL_mixer. A
+// folder without one picture is not the media folder: the demo says so and
+// stops.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@ struct Damage {
     bool music_loads;
     int samples_heard;
     std::vector<std::string> pictures_refused;  // in slot order
+    std::vector<std::string> samples_refused = {};  // by the check, in loading order
 };
 
 // Test names and failure messages show the case by its name.
@@ -79,7 +81,7 @@ std::vector<Damage> damages()
                        for (const char *name : {"lumovalogo.gif", "vors3.jpg", "blood.png", music_file, "tajuu.wav"})
                            write_file(d.file(name), "");
                    },
-                   false, 4, {"lumovalogo.gif", "vors3.jpg", "blood.png"}});
+                   false, 4, {"lumovalogo.gif", "vors3.jpg", "blood.png"}, {"tajuu.wav"}});
     // A JPEG cut short still decodes, its lost rows grey; a GIF cut short
     // ends inside its blocks, and a PNG inside its data.
     all.push_back({"truncated JPEG, GIF and PNG",
@@ -96,7 +98,7 @@ std::vector<Damage> damages()
                        fs::copy_file(d.file("blood.png"), d.file("metsa.jpg"), fs::copy_options::overwrite_existing);
                        fs::copy_file(d.file("vors3.jpg"), d.file("lepikko.wav"), fs::copy_options::overwrite_existing);
                    },
-                   true, 4, {"lumova2.jpg", "metsa.jpg"}});
+                   true, 4, {"lumova2.jpg", "metsa.jpg"}, {"lepikko.wav"}});
     // A GIF whose image is 0 pixels wide crashes SDL_image's GIF decoder.
     all.push_back({"a GIF with an image 0 pixels wide",
                    [](const TempDir &d) { fs::copy_file(fixture("zero_wide.gif"), d.file("blaa.gif"), fs::copy_options::overwrite_existing); },
@@ -192,12 +194,17 @@ TEST_P(DamagedMedia, PlaysOnScheduleAndEndsAtTheLimit)
     // One line for each picture the demo goes without, in slot order, with
     // its name and folder; each reason is the check's or SDL_image's own.
     std::string folder = fs::canonical(run.dir.path()).string();
+    // The samples' lines follow, for those the check turned away.
+    std::vector<std::string> starts;
+    for (const std::string &name : damage.pictures_refused)
+        starts.push_back("demo: cannot load the picture " + name + " from " + folder + ": ");
+    for (const std::string &name : damage.samples_refused)
+        starts.push_back("demo: cannot load the sample " + name + " from " + folder + ": ");
     std::vector<std::string> lines = split_lines(demo_lines(run.errors));
-    ASSERT_EQ(lines.size(), damage.pictures_refused.size()) << run.errors;
+    ASSERT_EQ(lines.size(), starts.size()) << run.errors;
     for (size_t i = 0; i < lines.size(); i++) {
-        std::string start = "demo: cannot load the picture " + damage.pictures_refused[i] + " from " + folder + ": ";
-        EXPECT_EQ(lines[i].substr(0, start.size()), start);
-        EXPECT_GT(lines[i].size(), start.size()) << "a reason follows";
+        EXPECT_EQ(lines[i].substr(0, starts[i].size()), starts[i]);
+        EXPECT_GT(lines[i].size(), starts[i].size()) << "a reason follows";
     }
     for (int i = 0; i < picture_count; i++) {
         bool refused = std::count(damage.pictures_refused.begin(), damage.pictures_refused.end(),

@@ -1,7 +1,8 @@
 // The fuzzer's finds (tests/fuzz/corpus) through the demo's loading path on
 // every test run, and under AddressSanitizer and UBSan in the sanitizer
-// build: the inputs that crash or hang SDL_image never reach it, and the
-// inputs the check lets through decode, or fail, cleanly.
+// build: the inputs that crash, hang or exhaust SDL_image or SDL_mixer
+// never reach them, and the inputs the check lets through decode, or fail,
+// cleanly.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,14 +37,21 @@ protected:
     void TearDown() override { fuzz::close_devices(); }
 };
 
-TEST_F(FuzzCorpus, WhatCrashesOrHangsSDLImageIsRefusedBeforeItGetsThere)
+TEST_F(FuzzCorpus, WhatCrashesHangsOrExhaustsTheLibrariesIsRefusedBeforeTheyGetIt)
 {
     std::vector<fs::path> files = corpus("refused");
     ASSERT_FALSE(files.empty());
     for (const fs::path &file : files) {
+        // The check alone first: an input it let through would crash or
+        // hang this test in the library, rather than fail it.
+        std::string bytes = read_file(file.string()), reason;
+        bool refused = fuzz::refused_by_check((const std::uint8_t *)bytes.data(), bytes.size(), reason);
+        EXPECT_TRUE(refused) << file.filename() << " would reach the library";
+        if (!refused)
+            continue;
         fuzz::Outcome out = load(file);
-        EXPECT_TRUE(out.refused) << file.filename() << " reached SDL_image";
-        EXPECT_FALSE(out.reason.empty()) << file.filename();
+        EXPECT_TRUE(out.refused) << file.filename();
+        EXPECT_EQ(out.reason, reason) << file.filename();
     }
 }
 

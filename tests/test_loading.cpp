@@ -285,7 +285,8 @@ TEST_P(PictureCheck, LetsThroughOnlyWhatTheDemosPicturesCanBe)
     }
 }
 
-std::string check_case_name(const ::testing::TestParamInfo<CheckCase> &info)
+template <typename Case>
+std::string check_case_name(const ::testing::TestParamInfo<Case> &info)
 {
     std::string name;
     for (char c : info.param.name)
@@ -293,7 +294,7 @@ std::string check_case_name(const ::testing::TestParamInfo<CheckCase> &info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureCheck, ::testing::ValuesIn(check_cases()), check_case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, PictureCheck, ::testing::ValuesIn(check_cases()), check_case_name<CheckCase>);
 
 TEST(PictureCheckSize, AFileOverTheLimitIsRefusedAndOneAtItIsNot)
 {
@@ -304,6 +305,94 @@ TEST(PictureCheckSize, AFileOverTheLimitIsRefusedAndOneAtItIsNot)
     bytes += '\0';
     EXPECT_FALSE(picture_fits(PictureFormat::png, (const unsigned char *)bytes.data(), bytes.size(), reason));
     EXPECT_EQ(reason, "it is larger than 16 MiB");
+}
+
+std::string le32(std::uint32_t v)
+{
+    return le16(v & 0xffff) + le16(v >> 16);
+}
+
+// A WAV file: a format chunk, then a data chunk that claims `claimed` bytes
+// and holds `held`.
+std::string wav(unsigned channels, std::uint32_t rate, unsigned bits, std::uint32_t claimed, std::uint32_t held,
+                bool format = true)
+{
+    std::string fmt = "fmt " + le32(16) + le16(1) + le16(channels) + le32(rate) +
+                      le32(rate * channels * bits / 8) + le16(channels * bits / 8) + le16(bits);
+    std::string data = "data" + le32(claimed) + std::string(held, '\0');
+    std::string body = "WAVE" + (format ? fmt : "") + data;
+    return "RIFF" + le32(body.size()) + body;
+}
+
+struct SampleCase {
+    std::string name;
+    std::string bytes;
+    std::string refusal;  // empty: let through
+};
+
+void PrintTo(const SampleCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::vector<SampleCase> sample_cases()
+{
+    return {
+        {"16-bit stereo as the generator writes it", wav(2, 44100, 16, 4000, 4000), ""},
+        {"8-bit mono", wav(1, 22050, 8, 1000, 1000), ""},
+        {"60 s of 8-bit mono at 1000 Hz", wav(1, 1000, 8, 60000, 60000), ""},
+        {"61 s of 8-bit mono at 1000 Hz", wav(1, 1000, 8, 61000, 61000), "it holds more than 60 s of sound"},
+        {"a data chunk that claims more than the file holds", wav(1, 22050, 8, 2492302461u, 800),
+         "a WAV chunk claims 2492302461 bytes, more than the file holds"},
+        {"data without a format", wav(1, 22050, 8, 100, 100, false), "its WAV data comes before its format"},
+        {"a format of 0 channels", wav(0, 22050, 8, 100, 100), "its WAV format has no channels, rate or bits"},
+        {"a format at 0 Hz", wav(1, 0, 8, 100, 100), "its WAV format has no channels, rate or bits"},
+        {"empty data", wav(2, 44100, 16, 0, 0), "its WAV data is empty"},
+        {"no data chunk", wav(2, 44100, 16, 4, 4).substr(0, 36), "it ends before its WAV data chunk"},
+        {"a JPEG", jpeg(4, 3), "it does not begin like a WAV file"},
+        {"an empty file", "", "it is empty"},
+    };
+}
+
+class SampleCheck : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleCheck, LetsThroughOnlyWhatTheMixerCanSafelyLoad)
+{
+    const SampleCase &c = GetParam();
+    std::string reason;
+    bool fits = sample_fits((const unsigned char *)c.bytes.data(), c.bytes.size(), reason);
+    EXPECT_EQ(fits, c.refusal.empty()) << reason;
+    if (!fits) {
+        EXPECT_EQ(reason, c.refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleCheck, ::testing::ValuesIn(sample_cases()), check_case_name<SampleCase>);
+
+TEST_F(Loading, ASampleTheCheckRefusesGetsALineAndStaysSilentOthersSayNothing)
+{
+    Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024);
+    for (const SampleEntry &sample : sample_catalogue)
+        write_file(dir.file(sample.file), read_file(std::string(MEDIA_DIR) + "/" + sample.file));
+    write_file(dir.file("tajuu.wav"), wav(1, 22050, 8, 2492302461u, 800));
+    std::remove(dir.file("lepikko.wav").c_str());
+    std::string folder = std::filesystem::canonical(dir.path()).string();
+    {
+        InDir here(dir.path());
+        fake::CaptureCout out;
+        testing::internal::CaptureStderr();
+        lataas_musat();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "demo: cannot load the sample tajuu.wav from " + folder +
+                      ": a WAV chunk claims 2492302461 bytes, more than the file holds\n");
+    }
+    EXPECT_EQ(tajuu, nullptr);
+    EXPECT_EQ(lepikko, nullptr);
+    for (Mix_Chunk *loaded : {vorsenna, valahdys, soikkeli}) {
+        EXPECT_NE(loaded, nullptr);
+        Mix_FreeChunk(loaded);
+    }
+    Mix_CloseAudio();
 }
 
 }  // namespace

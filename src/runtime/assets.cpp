@@ -102,8 +102,18 @@ void lataas_musat()
     else
         std::cout << "eimetsaa\n";
 
-    for (int i = 0; i < sample_count; i++)
-        sample_chunk(i) = Mix_LoadWAV_RW(SDL_RWFromFile(sample_catalogue[i].file, "rb"), 1);
+    // A sample that is missing or that the mixer refuses stays silent; one
+    // that the check keeps from the mixer gets a line, as a picture does.
+    for (int i = 0; i < sample_count; i++) {
+        const char *nimi = sample_catalogue[i].file;
+        std::string syy;
+        if (!sample_file_fits(nimi, syy)) {
+            std::fprintf(stderr, "demo: cannot load the sample %s from %s: %s\n", nimi, tyokansio().c_str(),
+                         syy.c_str());
+            continue;
+        }
+        sample_chunk(i) = Mix_LoadWAV_RW(SDL_RWFromFile(nimi, "rb"), 1);
+    }
 }
 
 void release_pics()

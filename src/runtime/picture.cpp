@@ -1,67 +1,85 @@
 #include "picture.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include <SDL_image.h>  // says whether IMG_Load decodes files at all
+#include <SDL_image.h>  // says whether the libraries decode files at all
 
 namespace {
 
-// Reads a file's bytes front to back; every read says whether the bytes
+// A file's bytes, read front to back. Every read says whether the bytes
 // were there, so that a file that ends early is refused, never read past.
-class Bytes {
-public:
-    Bytes(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
-
-    bool skip(std::size_t n)
-    {
-        if (n > size_ - at_)
-            return false;
-        at_ += n;
-        return true;
-    }
-    bool u8(unsigned &value)
-    {
-        if (at_ >= size_)
-            return false;
-        value = data_[at_++];
-        return true;
-    }
-    bool le16(unsigned &value)
-    {
-        unsigned lo, hi;
-        if (!u8(lo) || !u8(hi))
-            return false;
-        value = lo | hi << 8;
-        return true;
-    }
-    bool be16(unsigned &value)
-    {
-        unsigned hi, lo;
-        if (!u8(hi) || !u8(lo))
-            return false;
-        value = hi << 8 | lo;
-        return true;
-    }
-    bool be32(std::uint32_t &value)
-    {
-        unsigned a, b;
-        if (!be16(a) || !be16(b))
-            return false;
-        value = (std::uint32_t)a << 16 | b;
-        return true;
-    }
-    bool starts_with(const char *text, std::size_t n) const
-    {
-        return size_ >= n && std::equal(text, text + n, data_, [](char c, unsigned char d) { return (unsigned char)c == d; });
-    }
-
-private:
-    const unsigned char *data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
+struct Bytes {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t at;
 };
+
+bool skip(Bytes &in, std::size_t n)
+{
+    if (n > in.size - in.at)
+        return false;
+    in.at += n;
+    return true;
+}
+
+bool u8(Bytes &in, unsigned &value)
+{
+    if (in.at >= in.size)
+        return false;
+    value = in.data[in.at++];
+    return true;
+}
+
+bool le16(Bytes &in, unsigned &value)
+{
+    unsigned lo, hi;
+    if (!u8(in, lo) || !u8(in, hi))
+        return false;
+    value = lo | hi << 8;
+    return true;
+}
+
+bool be16(Bytes &in, unsigned &value)
+{
+    unsigned hi, lo;
+    if (!u8(in, hi) || !u8(in, lo))
+        return false;
+    value = hi << 8 | lo;
+    return true;
+}
+
+bool be32(Bytes &in, std::uint32_t &value)
+{
+    unsigned hi, lo;
+    if (!be16(in, hi) || !be16(in, lo))
+        return false;
+    value = (std::uint32_t)hi << 16 | lo;
+    return true;
+}
+
+bool le32(Bytes &in, std::uint32_t &value)
+{
+    unsigned lo, hi;
+    if (!le16(in, lo) || !le16(in, hi))
+        return false;
+    value = (std::uint32_t)hi << 16 | lo;
+    return true;
+}
+
+// Whether the bytes begin with the n bytes of `text`.
+bool starts_with(const Bytes &in, const char *text, std::size_t n)
+{
+    return in.size >= n && std::memcmp(in.data, text, n) == 0;
+}
+
+// Gives the reason and says no.
+bool refuse(std::string &reason, const std::string &why)
+{
+    reason = why;
+    return false;
+}
 
 bool side_fits(std::uint32_t side)
 {
@@ -72,9 +90,9 @@ bool size_fits(std::uint32_t w, std::uint32_t h, const char *what, std::string &
 {
     if (side_fits(w) && side_fits(h))
         return true;
-    reason = std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-             " pixels, outside 1x1 to " + std::to_string(max_picture_side) + "x" + std::to_string(max_picture_side);
-    return false;
+    return refuse(reason, std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                              " pixels, outside 1x1 to " + std::to_string(max_picture_side) + "x" +
+                              std::to_string(max_picture_side));
 }
 
 // Skips a GIF's data sub-blocks: sizes and data up to a block of size 0.
@@ -82,7 +100,7 @@ bool skip_sub_blocks(Bytes &in)
 {
     unsigned n;
     do {
-        if (!in.u8(n) || !in.skip(n))
+        if (!u8(in, n) || !skip(in, n))
             return false;
     } while (n != 0);
     return true;
@@ -90,168 +108,116 @@ bool skip_sub_blocks(Bytes &in)
 
 bool gif_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("GIF87a", 6) && !in.starts_with("GIF89a", 6)) {
-        reason = "it does not begin like a GIF file";
-        return false;
-    }
+    if (!starts_with(in, "GIF87a", 6) && !starts_with(in, "GIF89a", 6))
+        return refuse(reason, "it does not begin like a GIF file");
     const std::string early = "it ends early, inside its GIF blocks";
     unsigned screen_w, screen_h, flags;
-    if (!in.skip(6) || !in.le16(screen_w) || !in.le16(screen_h) || !in.u8(flags) || !in.skip(2)) {
-        reason = early;
-        return false;
-    }
+    if (!skip(in, 6) || !le16(in, screen_w) || !le16(in, screen_h) || !u8(in, flags) || !skip(in, 2))
+        return refuse(reason, early);
     if (!size_fits(screen_w, screen_h, "its logical screen", reason))
         return false;
     bool global_table = flags & 0x80;
-    if (global_table && !in.skip(3u << ((flags & 7) + 1))) {
-        reason = early;
-        return false;
-    }
+    if (global_table && !skip(in, 3u << ((flags & 7) + 1)))
+        return refuse(reason, early);
     int images = 0;
     for (;;) {
         unsigned block;
-        if (!in.u8(block)) {
-            reason = early;
-            return false;
-        }
+        if (!u8(in, block))
+            return refuse(reason, early);
         if (block == 0x3b)  // the trailer
             break;
         if (block == 0x21) {  // an extension: its label, then sub-blocks
-            if (!in.skip(1) || !skip_sub_blocks(in)) {
-                reason = early;
-                return false;
-            }
+            if (!skip(in, 1) || !skip_sub_blocks(in))
+                return refuse(reason, early);
             continue;
         }
-        if (block != 0x2c) {
-            reason = "it holds a block that is not GIF";
-            return false;
-        }
+        if (block != 0x2c)
+            return refuse(reason, "it holds a block that is not GIF");
         images++;
         unsigned left, top, w, h, image_flags, code_size;
-        if (!in.le16(left) || !in.le16(top) || !in.le16(w) || !in.le16(h) || !in.u8(image_flags)) {
-            reason = early;
-            return false;
-        }
+        if (!le16(in, left) || !le16(in, top) || !le16(in, w) || !le16(in, h) || !u8(in, image_flags))
+            return refuse(reason, early);
         std::string image = "its image " + std::to_string(images);
         if (!size_fits(w, h, image.c_str(), reason))
             return false;
-        if (left + w > screen_w || top + h > screen_h) {
-            reason = image + " does not lie within its logical screen";
-            return false;
-        }
+        if (left + w > screen_w || top + h > screen_h)
+            return refuse(reason, image + " does not lie within its logical screen");
         bool local_table = image_flags & 0x80;
-        if (!global_table && !local_table) {
-            reason = image + " has no colour table";
-            return false;
-        }
-        if (local_table && !in.skip(3u << ((image_flags & 7) + 1))) {
-            reason = early;
-            return false;
-        }
-        if (!in.u8(code_size) || !skip_sub_blocks(in)) {
-            reason = early;
-            return false;
-        }
+        if (!global_table && !local_table)
+            return refuse(reason, image + " has no colour table");
+        if (local_table && !skip(in, 3u << ((image_flags & 7) + 1)))
+            return refuse(reason, early);
+        if (!u8(in, code_size) || !skip_sub_blocks(in))
+            return refuse(reason, early);
         // The LZW codes start from 2 to 8 bits, as GIF allows.
-        if (code_size < 2 || code_size > 8) {
-            reason = image + " has an LZW code size of " + std::to_string(code_size) + " bits";
-            return false;
-        }
+        if (code_size < 2 || code_size > 8)
+            return refuse(reason, image + " has an LZW code size of " + std::to_string(code_size) + " bits");
     }
-    if (images == 0) {
-        reason = "it holds no GIF image";
-        return false;
-    }
+    if (images == 0)
+        return refuse(reason, "it holds no GIF image");
     return true;
 }
 
 bool jpeg_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("\xff\xd8\xff", 3)) {
-        reason = "it does not begin like a JPEG file";
-        return false;
-    }
-    in.skip(2);
+    if (!starts_with(in, "\xff\xd8\xff", 3))
+        return refuse(reason, "it does not begin like a JPEG file");
+    skip(in, 2);
     const std::string early = "it ends before its JPEG frame header";
     for (;;) {
         unsigned byte, marker;
-        if (!in.u8(byte)) {
-            reason = early;
-            return false;
-        }
-        if (byte != 0xff) {
-            reason = "it holds bytes outside its JPEG segments";
-            return false;
-        }
+        if (!u8(in, byte))
+            return refuse(reason, early);
+        if (byte != 0xff)
+            return refuse(reason, "it holds bytes outside its JPEG segments");
         do {  // fill bytes
-            if (!in.u8(marker)) {
-                reason = early;
-                return false;
-            }
+            if (!u8(in, marker))
+                return refuse(reason, early);
         } while (marker == 0xff);
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
             continue;  // markers without a segment
-        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) {
-            reason = "its JPEG data begins before its frame header";
-            return false;
-        }
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda)
+            return refuse(reason, "its JPEG data begins before its frame header");
         unsigned length;
-        if (!in.be16(length) || length < 2) {
-            reason = early;
-            return false;
-        }
+        if (!be16(in, length) || length < 2)
+            return refuse(reason, early);
         bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (!frame) {
-            if (!in.skip(length - 2)) {
-                reason = early;
-                return false;
-            }
+            if (!skip(in, length - 2))
+                return refuse(reason, early);
             continue;
         }
         unsigned precision, h, w, components;
-        if (!in.u8(precision) || !in.be16(h) || !in.be16(w) || !in.u8(components)) {
-            reason = early;
-            return false;
-        }
+        if (!u8(in, precision) || !be16(in, h) || !be16(in, w) || !u8(in, components))
+            return refuse(reason, early);
         if (!size_fits(w, h, "its frame", reason))
             return false;
-        if (precision != 8 || (components != 1 && components != 3)) {
-            reason = "its frame is not 8-bit grey or colour";
-            return false;
-        }
+        if (precision != 8 || (components != 1 && components != 3))
+            return refuse(reason, "its frame is not 8-bit grey or colour");
         return true;
     }
 }
 
 bool png_fits(Bytes &in, std::string &reason)
 {
-    if (!in.starts_with("\x89PNG\r\n\x1a\n", 8)) {
-        reason = "it does not begin like a PNG file";
-        return false;
-    }
-    in.skip(8);
+    if (!starts_with(in, "\x89PNG\r\n\x1a\n", 8))
+        return refuse(reason, "it does not begin like a PNG file");
+    skip(in, 8);
     std::uint32_t length, type, w, h;
     unsigned depth, colour, compression, filter, interlace;
-    if (!in.be32(length) || !in.be32(type) || length != 13 || type != 0x49484452) {  // "IHDR"
-        reason = "it does not begin with a PNG header chunk";
-        return false;
-    }
-    if (!in.be32(w) || !in.be32(h) || !in.u8(depth) || !in.u8(colour) || !in.u8(compression) || !in.u8(filter) ||
-        !in.u8(interlace)) {
-        reason = "it ends inside its PNG header chunk";
-        return false;
-    }
+    if (!be32(in, length) || !be32(in, type) || length != 13 || type != 0x49484452)  // "IHDR"
+        return refuse(reason, "it does not begin with a PNG header chunk");
+    if (!be32(in, w) || !be32(in, h) || !u8(in, depth) || !u8(in, colour) || !u8(in, compression) || !u8(in, filter) ||
+        !u8(in, interlace))
+        return refuse(reason, "it ends inside its PNG header chunk");
     if (!size_fits(w, h, "its image", reason))
         return false;
     // The colour types and their bit depths that PNG defines.
     bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
                  (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
                  ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-    if (!known || compression != 0 || filter != 0 || interlace > 1) {
-        reason = "its PNG header chunk describes no PNG image";
-        return false;
-    }
+    if (!known || compression != 0 || filter != 0 || interlace > 1)
+        return refuse(reason, "its PNG header chunk describes no PNG image");
     return true;
 }
 
@@ -259,15 +225,11 @@ bool png_fits(Bytes &in, std::string &reason)
 
 bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t size, std::string &reason)
 {
-    if (size == 0) {
-        reason = "it is empty";
-        return false;
-    }
-    if (size > max_picture_bytes) {
-        reason = "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB";
-        return false;
-    }
-    Bytes in(data, size);
+    if (size == 0)
+        return refuse(reason, "it is empty");
+    if (size > max_picture_bytes)
+        return refuse(reason, "it is larger than " + std::to_string(max_picture_bytes >> 20) + " MiB");
+    Bytes in = {data, size, 0};
     switch (format) {
     case PictureFormat::gif:
         return gif_fits(in, reason);
@@ -279,9 +241,28 @@ bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t s
     return false;
 }
 
+#ifndef WEBSDL_PREDECODED_MEDIA
+// Reads a whole file, up to one byte over `most`, so that a file too big
+// shows as one. False, with SDL's reason, when it cannot be opened.
+static bool read_file(const char *file, std::size_t most, std::vector<unsigned char> &bytes, std::string &reason)
+{
+    SDL_RWops *in = SDL_RWFromFile(file, "rb");
+    if (in == NULL) {
+        reason = SDL_GetError();
+        return false;
+    }
+    unsigned char chunk[65536];
+    int got;
+    while (bytes.size() <= most && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    SDL_RWclose(in);
+    return true;
+}
+#endif
+
 bool picture_file_fits(const char *file, PictureFormat format, std::string &reason)
 {
-#ifdef WEBSDL_PREDECODED_PICTURES
+#ifdef WEBSDL_PREDECODED_MEDIA
     // This build's IMG_Load decodes no file format: it reads pictures that
     // were decoded, after this same check, when the site was built.
     (void)file;
@@ -289,19 +270,70 @@ bool picture_file_fits(const char *file, PictureFormat format, std::string &reas
     (void)reason;
     return true;
 #else
-    SDL_RWops *in = SDL_RWFromFile(file, "rb");
-    if (in == NULL) {
-        reason = SDL_GetError();
-        return false;
-    }
-    // One byte more than the largest picture, to tell a file that is too big.
     std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    int got;
-    while (bytes.size() <= max_picture_bytes && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    SDL_RWclose(in);
-    return picture_fits(format, bytes.data(), bytes.size(), reason);
+    return read_file(file, max_picture_bytes, bytes, reason) &&
+           picture_fits(format, bytes.data(), bytes.size(), reason);
+#endif
+}
+
+bool sample_fits(const unsigned char *data, std::size_t size, std::string &reason)
+{
+    if (size == 0)
+        return refuse(reason, "it is empty");
+    if (size > max_sample_bytes)
+        return refuse(reason, "it is larger than " + std::to_string(max_sample_bytes >> 20) + " MiB");
+    Bytes in = {data, size, 0};
+    if (!starts_with(in, "RIFF", 4) || size < 12 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return refuse(reason, "it does not begin like a WAV file");
+    skip(in, 12);
+    bool format = false;
+    unsigned channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    for (;;) {
+        std::uint32_t id, length;
+        if (!be32(in, id) || !le32(in, length))
+            return refuse(reason, "it ends before its WAV data chunk");
+        if (length > in.size - in.at)
+            return refuse(reason, "a WAV chunk claims " + std::to_string(length) + " bytes, more than the file holds");
+        if (id == 0x666d7420) {  // "fmt "
+            unsigned tag, align;
+            std::uint32_t byte_rate;
+            Bytes chunk = {in.data + in.at, length, 0};
+            if (!le16(chunk, tag) || !le16(chunk, channels) || !le32(chunk, rate) || !le32(chunk, byte_rate) ||
+                !le16(chunk, align) || !le16(chunk, bits))
+                return refuse(reason, "its WAV format chunk is too short");
+            format = true;
+        } else if (id == 0x64617461) {  // "data"
+            if (!format)
+                return refuse(reason, "its WAV data comes before its format");
+            if (channels == 0 || rate == 0 || bits == 0)
+                return refuse(reason, "its WAV format has no channels, rate or bits");
+            if (length == 0)
+                return refuse(reason, "its WAV data is empty");
+            double seconds = (double)length * 8 / (channels * bits) / rate;
+            if (seconds > max_sample_seconds)
+                return refuse(reason, "it holds more than " + std::to_string(max_sample_seconds) + " s of sound");
+            return true;
+        }
+        skip(in, length);
+        if (length & 1)
+            skip(in, 1);  // chunks start on even bytes
+    }
+}
+
+bool sample_file_fits(const char *file, std::string &reason)
+{
+#ifdef WEBSDL_PREDECODED_MEDIA
+    // This build's mixer reads samples that were loaded, after this same
+    // check, when the site was built.
+    (void)file;
+    (void)reason;
+    return true;
+#else
+    std::vector<unsigned char> bytes;
+    if (!read_file(file, max_sample_bytes, bytes, reason))
+        return true;
+    return sample_fits(bytes.data(), bytes.size(), reason);
 #endif
 }
 

@@ -2,6 +2,10 @@
 // and run by tests/fuzz/fuzz.sh, never by the normal build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <SDL_mixer.h>
 
 #include "load_input.h"
 
@@ -28,6 +32,11 @@ static std::size_t hash(const std::string &text)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::open_devices();
+    // The audio device's thread must stop before the process tears down
+    // the libraries under it: at the end of a run it once crashed there,
+    // with no input running. SDL itself stays up, as the leak checker at
+    // exit expects of what is still reachable.
+    std::atexit([] { Mix_CloseAudio(); });
     return 0;
 }
 

@@ -95,12 +95,30 @@ void close_devices()
     SDL_Quit();
 }
 
+bool refused_by_check(const std::uint8_t *data, std::size_t size, std::string &reason)
+{
+    if (size == 0)
+        return false;
+    int kind = data[0] % 13;
+    if (kind == sample_kind)
+        return !sample_fits(data + 1, size - 1, reason);
+    return !picture_fits(picture_catalogue[kind].format, data + 1, size - 1, reason);
+}
+
+// FUZZ_UNCHECKED, the fuzz script's second build, leaves out the checks:
+// what the libraries do with any bytes.
 Outcome load_input(const std::uint8_t *data, std::size_t size)
 {
     Outcome out;
     if (size == 0)
         return out;
     out.kind = data[0] % 13;
+#ifndef FUZZ_UNCHECKED
+    if (refused_by_check(data, size, out.reason)) {
+        out.refused = true;
+        return out;
+    }
+#endif
     Stream stream = {data + 1, size - 1, 0, 0, 0};
     if (out.kind == sample_kind) {
         Mix_Chunk *chunk = Mix_LoadWAV_RW(open_stream(stream), 1);
@@ -111,12 +129,6 @@ Outcome load_input(const std::uint8_t *data, std::size_t size)
             out.reason = Mix_GetError();
     } else {
         const PictureEntry &picture = picture_catalogue[out.kind];
-#ifndef FUZZ_UNCHECKED  // the fuzz script's second build: what SDL_image does without the check
-        if (!picture_fits(picture.format, stream.data, stream.size, out.reason)) {
-            out.refused = true;
-            return out;
-        }
-#endif
         // IMG_Load(name) is this call over the file, with the name's
         // extension as the type.
         char *type = const_cast<char *>(std::strrchr(picture.file, '.') + 1);

@@ -16,8 +16,8 @@ namespace webprep {
 // False, with the reason, when it does not load.
 bool prepare_picture(const std::string &path, PictureFormat format, std::vector<std::uint8_t> &out,
                      std::string &error);
-// A sample as Mix_LoadWAV_RW gives it in the open device's format; needs the
-// audio device open.
+// A sample as Mix_LoadWAV_RW gives it in the open device's format, after
+// the demo's own check; needs the audio device open.
 bool prepare_sample(const std::string &path, std::vector<std::uint8_t> &out, std::string &error);
 
 // The archive the page unpacks into its file system: "LUMOVA-DATA 1\n", then

@@ -81,6 +81,8 @@ bool prepare_sample(const std::string &path, std::vector<std::uint8_t> &out, std
         error = "the audio device is not signed 16-bit little-endian";
         return false;
     }
+    if (!sample_file_fits(path.c_str(), error))
+        return false;
     Mix_Chunk *chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (chunk == NULL) {
         error = Mix_GetError();
