@@ -107,12 +107,7 @@ TEST_F(Intro, HandOverPassDissolvesOncePlaysTheSamplePrintsAndAdvances)
     temp3 = 1000;
     fake::set_clock(3501);
     fake::step_per_read = 1;  // every reading one millisecond later
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        intro();
-        printed = out.text();
-    }
+    const Uint32 tick = fake::printed_tick(intro);
     int black = 0;
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 300; x++)
@@ -122,8 +117,6 @@ TEST_F(Intro, HandOverPassDissolvesOncePlaysTheSamplePrintsAndAdvances)
     EXPECT_EQ(fake::sounds[0].chunk, &sample);
     // The sample starts at the moment of the print reading; the new clock
     // base is the reading after it.
-    Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
     EXPECT_EQ(fake::sounds[0].at, tick);
     EXPECT_EQ(temp3, tick + 1);
     EXPECT_EQ(skene, 1);

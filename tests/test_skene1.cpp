@@ -168,14 +168,7 @@ TEST_F(Skene1, HandOverPrintsThenRestartsTheClockAndLeaves630)
     temp3 = 1600 - 4000;
     fake::set_clock(1600);
     fake::step_per_read = 1;
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        skene1();
-        printed = out.text();
-    }
-    const Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
+    const Uint32 tick = fake::printed_tick(skene1);
     EXPECT_GT(tick, 1600u) << "a fresh reading";
     EXPECT_EQ(temp3, tick + 1) << "the new clock base is the reading after the print";
     EXPECT_EQ(temp2, 630) << "the drift of about 4000 / 25 is replaced";

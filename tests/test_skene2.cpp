@@ -205,14 +205,7 @@ TEST_F(Skene2, HandOverPlaysTheSampleBeforeTheTickLine)
     tempora[1] = (int)(kStart + 2000);
     fake::set_clock(kStart + 2700);
     fake::step_per_read = 1;  // every reading a millisecond later
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        skene2();
-        printed = out.text();
-    }
-    const Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
+    const Uint32 tick = fake::printed_tick(skene2);
     ASSERT_EQ(fake::sounds.size(), 1u);
     EXPECT_EQ(fake::sounds[0].chunk, &sample);
     EXPECT_EQ(fake::sounds[0].at, tick) << "started before the tick reading";

@@ -171,14 +171,7 @@ TEST_F(Starburst, HandOverPrintsAdvancesZeroesTemp2RestartsTheClockAndBlackensAf
     temp_alue = {5, 6, 7, 8};
     fake::set_clock(T0);
     fake::step_per_read = 1;
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        skene3();
-        printed = out.text();
-    }
-    const Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
+    const Uint32 tick = fake::printed_tick(skene3);
     EXPECT_EQ(temp3, tick + 1) << "the new clock is read after the print";
     EXPECT_EQ(skene, 4);
     EXPECT_EQ(temp2, 0);

@@ -166,17 +166,10 @@ TEST_F(RotozoomScene, APassFromBelow2000ToPast4000PlaysBothSamplesInOrderAndEnds
     fake::set_clock(START + 4003);
     fake::step_per_read = 1;
     fake::script_readings({START + 1500, START + 4001, START + 4002});
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        skene4();
-        printed = out.text();
-    }
+    const Uint32 tick = fake::printed_tick(skene4);
     EXPECT_EQ(played(), "tajuu soikkeli ");
     // soikkeli starts just before the print reading; the new clock base is
     // read after the print.
-    const Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
     ASSERT_EQ(fake::sounds.size(), 2u);
     EXPECT_EQ(fake::sounds[1].at, tick);
     EXPECT_EQ(temp3, tick + 1);

@@ -344,14 +344,7 @@ TEST_F(Skene5, HandOverPrintsRestartsTheClockAndSkipsSlot6)
     temp3 = 29900;
     fake::set_clock(30000);
     fake::step_per_read = 1;
-    std::string printed;
-    {
-        fake::CaptureCout out;
-        skene5();
-        printed = out.text();
-    }
-    const Uint32 tick = (Uint32)std::stoul(printed);
-    EXPECT_EQ(printed, std::to_string(tick) + "\n");
+    const Uint32 tick = fake::printed_tick(skene5);
     EXPECT_GT(tick, 30000u) << "a fresh reading";
     EXPECT_EQ(temp3, tick + 1) << "the new clock base is the reading after the print";
     EXPECT_EQ(skene, 7);

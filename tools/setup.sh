@@ -14,7 +14,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # installs the demo; the deb set adds what makes its Debian package; the web
 # set builds it for a browser (web.sh); the test set is all of them and what
 # the tests, benchmarks and tools need.
-PLAY_PACKAGES=(
+# What building the demo needs, for the play and web sets.
+BUILD_PACKAGES=(
   g++
   cmake
   make
@@ -22,6 +23,9 @@ PLAY_PACKAGES=(
   libsdl1.2-compat-dev
   libsdl-image1.2-dev
   libsdl-mixer1.2-dev
+)
+PLAY_PACKAGES=(
+  "${BUILD_PACKAGES[@]}"
   # the launcher's full-screen helper for an X server without a window manager
   python3
   python3-xlib
@@ -31,13 +35,7 @@ DEB_PACKAGES=(
   file
 )
 WEB_PACKAGES=(
-  g++
-  cmake
-  make
-  pkg-config
-  libsdl1.2-compat-dev
-  libsdl-image1.2-dev
-  libsdl-mixer1.2-dev
+  "${BUILD_PACKAGES[@]}"
   zlib1g-dev
   python3
   emscripten

@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "catalogue.h"
 #include "desktop/desktop.h"
 #include "globals.h"
 #include "runtime.h"
@@ -73,7 +74,7 @@ static int lopeta_kesken()
 // True when not one picture slot holds a picture.
 static bool ei_yhtaan_kuvaa()
 {
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < picture_count; i++) {
         if (kuvat[i] != NULL)
             return false;
     }
@@ -87,7 +88,7 @@ static bool ei_yhtaan_kuvaa()
 static bool in_media_folder()
 {
     std::string first_reason;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < picture_count; i++) {
         SDL_RWops *file = SDL_RWFromFile(ladattavat_kuvat[i].c_str(), "rb");
         if (file != NULL) {
             SDL_RWclose(file);

@@ -50,7 +50,7 @@ struct Alkuarvot {
 Alkuarvot ota_alkuarvot()
 {
     Alkuarvot alku;
-    for (int i = 0; i < 12; i++)
+    for (int i = 0; i < picture_count; i++)
         alku.kuvat[i] = ladattavat_kuvat[i];
     for (int i = 0; i < 8; i++)
         alku.skenet[i] = skenet[i];
@@ -66,7 +66,7 @@ void demo_reset()
     offsetx = 0;
     offsety = 0;
     paskanakki = 0;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < picture_count; i++) {
         kuvat[i] = NULL;
         ladattavat_kuvat[i] = alkuarvot.kuvat[i];
     }

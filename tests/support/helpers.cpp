@@ -32,6 +32,21 @@ std::string CaptureCout::text() const
     return impl_->out.str();
 }
 
+Uint32 printed_tick(void (*scene)())
+{
+    std::string printed;
+    {
+        CaptureCout out;
+        scene();
+        printed = out.text();
+    }
+    Uint32 tick = 0;
+    if (!printed.empty() && printed.find_first_not_of("0123456789\n") == std::string::npos)
+        tick = (Uint32)std::stoul(printed);
+    EXPECT_EQ(printed, std::to_string(tick) + "\n") << "one tick line";
+    return tick;
+}
+
 }  // namespace fake
 
 HeadlessScreen::HeadlessScreen()

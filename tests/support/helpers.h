@@ -26,6 +26,11 @@ private:
     Impl *impl_;
 };
 
+// Calls the scene once with standard output caught, and gives the tick of
+// the one tick line it printed (a hand-over); the test fails when it printed
+// anything else.
+Uint32 printed_tick(void (*scene)());
+
 }  // namespace fake
 
 // A headless 640x480x32 display for drawing tests: SDL's video comes up on
