@@ -9,13 +9,19 @@ usage() {
   cat <<HELP
 Usage: ./play.sh [--help]
 
-Installs what building and playing need (Debian's packages, through
-apt-get), builds the demo in build/, and plays it full screen with sound.
-Close the window or press Escape to stop it early.
+Installs what building and playing need (the play set of tools/setup.sh:
+Debian's packages, through apt-get), builds the demo in build/, installs it
+into build/installed, and plays it full screen with sound through its
+launcher. Close the window, press Escape, or press Ctrl-C in the terminal to
+stop it early.
 
 Warning: at about 12 seconds the whole screen flashes bright white.
 
 The build's messages go to standard error; standard output is the demo's own.
+
+The other commands: ./test.sh runs every test, ./web.sh plays the demo in a
+web browser, tools/capture/capture.sh captures it to video and stills.
+README.md says more.
 HELP
 }
 
