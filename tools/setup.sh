@@ -62,7 +62,6 @@ TEST_PACKAGES=(
   python3-numpy
   fonts-dejavu-core
   lame
-  sox
   espeak-ng
   ffmpeg
   xvfb
