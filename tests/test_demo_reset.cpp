@@ -56,6 +56,9 @@ RunRecord whole_run()
     record.flips = fake::flips;
     record.left = {offsetx, offsety, paskanakki, tempora[0], tempora[1], tempora[2], tempora[3], temp, temp2,
                    (long)temp3, temp4, kekelol, temp666, paalla, skene, tapahtuma.type};
+    // The demo keeps its sounds to the end of the process; a second run in
+    // it lets go of them first.
+    release_sounds();
     return record;
 }
 

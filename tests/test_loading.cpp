@@ -146,11 +146,9 @@ TEST_F(Loading, MusicLineSaysWhetherTheMusicLoaded)
     }
     EXPECT_EQ(&sample_chunk(0), &vorsenna);
     EXPECT_EQ(&sample_chunk(4), &lepikko);
-    for (int i = 0; i < sample_count; i++)
-        Mix_FreeChunk(sample_chunk(i));
     // The demo leaves these to the end of the process; the test lets go of
     // them before the globals are cleared.
-    Mix_FreeMusic(metsa);
+    release_sounds();
     Mix_CloseAudio();
 }
 

@@ -116,6 +116,16 @@ void lataas_musat()
     }
 }
 
+void release_sounds()
+{
+    for (int i = 0; i < sample_count; i++) {
+        if (sample_chunk(i) != NULL)
+            Mix_FreeChunk(sample_chunk(i));
+    }
+    if (metsa != NULL)
+        Mix_FreeMusic(metsa);
+}
+
 void release_pics()
 {
     for (int i = 0; i < picture_count; i++) {

@@ -36,6 +36,11 @@ std::string tyokansio();
 void lataas_musat();
 // Frees the loaded pictures.
 void release_pics();
+// Frees the music and the samples. The demo itself leaves them to the end of
+// the process (closing the audio device stops them); whatever plays the demo
+// again in the same process (the capture's dry run, the tests) calls this
+// first, before demo_reset() forgets them.
+void release_sounds();
 // The global that sample i of the catalogue loads into (vorsenna for 0, ...).
 Mix_Chunk *&sample_chunk(int i);
 

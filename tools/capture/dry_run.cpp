@@ -58,12 +58,8 @@ std::vector<SceneSpan> dry_run(const Options &o)
         if (quiet >= 0)
             close(quiet);
     }
-    // The demo keeps its sounds to the end of the process; the capture
-    // proper loads its own.
-    for (Mix_Chunk *chunk : session.chunks())
-        Mix_FreeChunk(chunk);
-    if (metsa != NULL)
-        Mix_FreeMusic(metsa);
+    // The capture proper loads the sounds again.
+    release_sounds();
     demo_reset();
     stop_if_asked();
     if (status != 0) {

@@ -14,7 +14,6 @@
 extern "C" {
 
 Mix_Music *__real_Mix_LoadMUS(const char *file);
-Mix_Chunk *__real_Mix_LoadWAV_RW(SDL_RWops *source, int freesrc);
 int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
 
 Uint32 __wrap_SDL_GetTicks(void)
@@ -53,13 +52,6 @@ Mix_Music *__wrap_Mix_LoadMUS(const char *file)
     Mix_Music *music = __real_Mix_LoadMUS(file);
     capture::current->loaded_music(music, file);
     return music;
-}
-
-Mix_Chunk *__wrap_Mix_LoadWAV_RW(SDL_RWops *source, int freesrc)
-{
-    Mix_Chunk *chunk = __real_Mix_LoadWAV_RW(source, freesrc);
-    capture::current->loaded_chunk(chunk);
-    return chunk;
 }
 
 int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)

@@ -255,12 +255,6 @@ void Session::loaded_music(Mix_Music *music, const char *file)
         music_files_[music] = file;
 }
 
-void Session::loaded_chunk(Mix_Chunk *chunk)
-{
-    if (chunk != NULL)
-        chunks_.push_back(chunk);
-}
-
 int Session::fade_in_music(Mix_Music *music, int loops, int ms)
 {
     // The last step of start-up: the scenes run from here on.

@@ -118,7 +118,6 @@ public:
     int fade_in_music(Mix_Music *music, int loops, int ms);
     int music_volume(int volume);
     void loaded_music(Mix_Music *music, const char *file);
-    void loaded_chunk(Mix_Chunk *chunk);
     void opened_audio(int result, int frequency, Uint16 format, int channels, int chunksize);
 
     // After the demo has returned: shows the last picture to the end.
@@ -132,8 +131,6 @@ public:
     const MusicStart &music() const { return music_; }
     const std::vector<SampleStart> &samples() const { return samples_; }
     const std::vector<SceneStart> &scenes() const { return scenes_; }
-    // Every sample the demo loaded (it keeps them to the end of the process).
-    const std::vector<Mix_Chunk *> &chunks() const { return chunks_; }
 
 private:
     void note_scene();
@@ -166,7 +163,6 @@ private:
     AudioDevice audio_;
     MusicStart music_;
     std::map<Mix_Music *, std::string> music_files_;
-    std::vector<Mix_Chunk *> chunks_;
     std::vector<SampleStart> samples_;
     mixing::ChannelBook channels_;  // in microseconds of virtual time
     std::vector<SceneStart> scenes_;
