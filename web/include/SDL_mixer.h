@@ -29,6 +29,7 @@ int Mix_FadeInMusic(Mix_Music *music, int loops, int ms);
 int Mix_VolumeMusic(int volume);
 
 Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc);
+void Mix_FreeChunk(Mix_Chunk *chunk);
 int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks);
 
 WEBSDL_END

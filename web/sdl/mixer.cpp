@@ -198,6 +198,26 @@ Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc)
     return chunk;
 }
 
+// Forgets the chunk, so that it cannot be played again, and frees it. The
+// page's mixer keeps its own copy of the sound until the device is opened
+// afresh, so a chunk freed while it plays there plays on to its end, where
+// SDL_mixer would cut it short; the demo frees its samples only after
+// Mix_CloseAudio, when nothing plays.
+void Mix_FreeChunk(Mix_Chunk *chunk)
+{
+    if (chunk == NULL)
+        return;
+    for (int i = 0; i < loaded_count; i++) {
+        if (loaded[i].chunk == chunk) {
+            loaded[i] = loaded[--loaded_count];
+            break;
+        }
+    }
+    if (chunk->allocated)
+        free(chunk->abuf);
+    free(chunk);
+}
+
 int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
 {
     (void)loops;
