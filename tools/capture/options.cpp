@@ -79,7 +79,7 @@ enum class Path { none, output_file, output_folder, input_folder };
 // --help says of it, and what it sets: a path (and the kind of file an
 // output must be, and why), or through its own function. Headings have no
 // name.
-struct Spec {
+struct OptionRow {
     const char *name;
     const char *value;
     const char *help;
@@ -112,7 +112,7 @@ void set_ms(const std::string &name, const std::string &value, std::uint64_t &in
 // The --at items wait until every option is read.
 std::vector<std::string> at_items;
 
-const Spec specs[] = {
+const OptionRow option_rows[] = {
     {nullptr, nullptr,
      "Outputs (any number of them; each goes into a folder that exists and that\n"
      "you can write to, and appears only when the whole capture is done):", nullptr},
@@ -203,13 +203,13 @@ void print_help()
         "and plays, frame for frame. Two runs with the same options give the same\n"
         "frames, byte for byte.\n"
         "\n";
-    for (const Spec &spec : specs) {
-        if (spec.name == nullptr) {
-            text += std::string(spec.help) + "\n";
+    for (const OptionRow &row : option_rows) {
+        if (row.name == nullptr) {
+            text += std::string(row.help) + "\n";
             continue;
         }
-        std::string head = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-        std::vector<std::string> lines = split(spec.help, '\n');
+        std::string head = std::string("  --") + row.name + (row.value ? std::string(" ") + row.value : "");
+        std::vector<std::string> lines = split(row.help, '\n');
         for (size_t i = 0; i < lines.size(); i++) {
             std::string left = i == 0 ? head : "";
             if (left.size() >= 26) {
@@ -257,9 +257,9 @@ AtItem read_at_item(const std::string &item, std::uint64_t length_us)
 std::vector<Destination> output_files(const Options &o)
 {
     std::vector<Destination> files;
-    for (const Spec &spec : specs) {
-        if (spec.path == Path::output_file)
-            files.push_back({"--" + std::string(spec.name), o.*spec.field, spec.extension, spec.why});
+    for (const OptionRow &row : option_rows) {
+        if (row.path == Path::output_file)
+            files.push_back({"--" + std::string(row.name), o.*row.field, row.extension, row.why});
     }
     return files;
 }
@@ -289,10 +289,10 @@ Options read_options(int argc, char **argv)
     Options o;
     o.media = CAPTURE_MEDIA_DIR;
     std::vector<option> table;
-    for (const Spec &spec : specs) {
-        if (spec.name != nullptr)
-            table.push_back({spec.name, spec.value ? required_argument : no_argument, nullptr,
-                             (int)(&spec - specs)});
+    for (const OptionRow &row : option_rows) {
+        if (row.name != nullptr)
+            table.push_back({row.name, row.value ? required_argument : no_argument, nullptr,
+                             (int)(&row - option_rows)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
 
@@ -303,8 +303,8 @@ Options read_options(int argc, char **argv)
     while ((found = getopt_long(argc, argv, ":h", table.data(), &index)) != -1) {
         std::string given = argv[optind - 1];
         // The one option that neither sets nor names anything is --help.
-        if (found == 'h' || (found >= 0 && found < (int)(sizeof specs / sizeof specs[0]) &&
-                             specs[found].set == nullptr && specs[found].field == nullptr)) {
+        if (found == 'h' || (found >= 0 && found < (int)(sizeof option_rows / sizeof option_rows[0]) &&
+                             option_rows[found].set == nullptr && option_rows[found].field == nullptr)) {
             print_help();
             std::exit(0);
         }
@@ -312,21 +312,21 @@ Options read_options(int argc, char **argv)
             usage_error(given.substr(0, given.find('=')) + " needs a value" + see);
         if (found == '?')
             usage_error("unknown option '" + given + "'" + see);
-        const Spec &spec = specs[found];
-        if (spec.field != nullptr)
-            o.*spec.field = optarg;
+        const OptionRow &row = option_rows[found];
+        if (row.field != nullptr)
+            o.*row.field = optarg;
         else
-            spec.set(o, spec.name, optarg ? optarg : "");
+            row.set(o, row.name, optarg ? optarg : "");
     }
     if (optind < argc)
         usage_error(std::string("unexpected '") + argv[optind] + "'; every option begins with --" + see);
 
     std::string outputs;
     bool any = false;
-    for (const Spec &spec : specs) {
-        if (spec.path == Path::output_file || spec.path == Path::output_folder) {
-            outputs += std::string(outputs.empty() ? "" : ", ") + "--" + spec.name;
-            any = any || !(o.*spec.field).empty();
+    for (const OptionRow &row : option_rows) {
+        if (row.path == Path::output_file || row.path == Path::output_folder) {
+            outputs += std::string(outputs.empty() ? "" : ", ") + "--" + row.name;
+            any = any || !(o.*row.field).empty();
         }
     }
     if (!any)
@@ -340,9 +340,9 @@ Options read_options(int argc, char **argv)
     o.geometry = o.size != 0 ? sized_geometry(o.size) : scaled_geometry(o.scale != 0 ? o.scale : 1);
 
     // The demo runs in the media folder: paths given here are from where we are.
-    for (const Spec &spec : specs) {
-        if (spec.field != nullptr && !(o.*spec.field).empty())
-            o.*spec.field = fs::absolute(o.*spec.field).lexically_normal().string();
+    for (const OptionRow &row : option_rows) {
+        if (row.field != nullptr && !(o.*row.field).empty())
+            o.*row.field = fs::absolute(o.*row.field).lexically_normal().string();
     }
     return o;
 }
