@@ -313,8 +313,8 @@ check_deb_build() {
     esac
     # The archives' members in order, owned by root, all of one time.
     local member listing
-    for member in control data; do
-        listing=$(ar p "$deb" "$member.tar.gz" | tar -tvz --full-time)
+    for member in ctrl fsys; do
+        listing=$(dpkg-deb --$member-tarfile "$deb" | tar -tv --full-time)
         [ "$(echo "$listing" | awk '{print $6}')" = "$(echo "$listing" | awk '{print $6}' | LC_ALL=C sort)" ] ||
             fail "$member.tar's members are not sorted"
         echo "$listing" | awk '$2 != "root/root" { exit 1 }' || fail "$member.tar has members not owned by root"
