@@ -417,7 +417,9 @@ check_source_build() {
     deb=$(ls "$out"/lumova_*.deb)
     dpkg-deb -f "$deb" Package Version Section Depends Recommends
     [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "Section is not games"
-    dpkg-deb -c "$deb" | grep -q ' \./usr/games/lumova$' || fail "no /usr/games/lumova in the package"
+    local listing
+    listing=$(dpkg-deb -c "$deb")
+    grep -q ' \./usr/games/lumova$' <<<"$listing" || fail "no /usr/games/lumova in the package"
 }
 
 check_source_lintian() {
