@@ -41,6 +41,8 @@ DEB_PACKAGES=(
   autopkgtest
   # the reproducibility check explains a difference
   diffoscope-minimal
+  # a clean chroot for the source package's build
+  mmdebstrap
 )
 WEB_PACKAGES=(
   "${BUILD_PACKAGES[@]}"

@@ -19,6 +19,9 @@
 #   check_install.sh deb-clean OUT                   remove OUT
 #   check_install.sh source-builddeps SOURCE         dpkg-checkbuilddeps passes here, and names each
 #                                                    Build-Depends package that is missing
+#   check_install.sh source-chroot SOURCE OUT        the same in a new chroot with nothing but
+#                                                    build-essential: dpkg-checkbuilddeps names every
+#                                                    Build-Depends, apt-get build-dep, the build passes
 #   check_install.sh source-build SOURCE OUT         dpkg-buildpackage -us -uc -b in a copy of SOURCE
 #   check_install.sh source-lintian OUT              lintian on its .changes: no errors, no warnings
 #   check_install.sh source-autopkgtest OUT          its autopkgtest with the null runner (as root):
@@ -375,6 +378,12 @@ lintian_clean() {
     true
 }
 
+# The names of the packages debian/control's Build-Depends lists.
+build_depends() {
+    sed -n '/^Build-Depends:/,/^[^ ]/p' "$1/debian/control" | sed 's/^Build-Depends://' |
+        tr ',' '\n' | sed -n 's/^[[:space:]]*\([a-z0-9][a-z0-9.+-]*\).*/\1/p'
+}
+
 # Build-Depends: dpkg-checkbuilddeps passes on this machine, which has them
 # all; on a machine without one of them (this machine's package database
 # with that package left out) it fails and names it.
@@ -383,8 +392,7 @@ check_source_builddeps() {
     (cd "$source" && dpkg-checkbuilddeps) || fail "dpkg-checkbuilddeps fails on this machine"
     local status_file=${DPKG_ADMINDIR:-/var/lib/dpkg}/status
     local packages
-    packages=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$source/debian/control" | sed 's/^Build-Depends://' |
-        tr ',' '\n' | sed -n 's/^[[:space:]]*\([a-z0-9][a-z0-9.+-]*\).*/\1/p')
+    packages=$(build_depends "$source")
     [ -n "$packages" ] || { fail "no Build-Depends read from debian/control"; return; }
     local p said
     for p in $packages; do
@@ -400,6 +408,54 @@ check_source_builddeps() {
         echo "$said" | grep -q "Unmet build dependencies:.*\b$p\b" ||
             fail "without $p, dpkg-checkbuilddeps does not name $p: $said"
     done
+}
+
+# Build-Depends complete: in a chroot made afresh from this machine's package
+# sources with nothing but the essential packages and build-essential
+# (mmdebstrap's buildd variant), dpkg-checkbuilddeps fails and names every
+# package of Build-Depends; apt-get build-dep installs them; then it passes
+# and dpkg-buildpackage builds the package.
+check_source_chroot() {
+    local source=$1 out=$2
+    rm -rf "$out"
+    mkdir -p "$out/result"
+    copy_sources "$source" "$out/lumova" || { fail "could not copy the sources"; return; }
+    # The package's time comes from its changelog; the build needs no history.
+    rm -rf "$out/lumova/.git"
+    cat >"$out/inside.sh" <<'EOF'
+set -u
+cd /build/lumova || exit 1
+if dpkg-checkbuilddeps >/build/before.txt 2>&1; then
+    echo "dpkg-checkbuilddeps passes before the Build-Depends are installed"
+    exit 1
+fi
+apt-get build-dep -y -q . >/build/build-dep.log 2>&1 || { tail -n 20 /build/build-dep.log; exit 1; }
+dpkg-checkbuilddeps || exit 1
+dpkg-buildpackage -us -uc -b >/build/build.log 2>&1 || { tail -n 40 /build/build.log; exit 1; }
+EOF
+    local mirror=http://deb.debian.org/debian sources suite
+    for sources in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+        if [ -s "$sources" ]; then mirror=$sources; break; fi
+    done
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    if ! mmdebstrap --quiet --variant=buildd "$suite" /dev/null "$mirror" \
+        --customize-hook='mkdir -p "$1/build"' \
+        --customize-hook="copy-in $out/lumova $out/inside.sh /build" \
+        --customize-hook='chroot "$1" sh /build/inside.sh' \
+        --customize-hook="sync-out /build $out/result" </dev/null >"$out/mmdebstrap.log" 2>&1; then
+        tail -n 40 "$out/mmdebstrap.log"
+        fail "the build in a clean chroot failed"
+        return
+    fi
+    local said p
+    said=$(cat "$out/result/before.txt")
+    echo "before the Build-Depends: $said"
+    for p in $(build_depends "$source"); do
+        grep -q "Unmet build dependencies:.*\b$p\b" <<<"$said" || fail "the bare chroot's dpkg-checkbuilddeps does not name $p"
+    done
+    ls "$out/result"
+    sha256sum "$out"/result/*.deb
+    ls "$out"/result/lumova_*.deb >/dev/null 2>&1 || fail "no package from the clean chroot"
 }
 
 check_source_build() {
@@ -474,10 +530,11 @@ case "${1:-}" in
     deb-clean) rm -rf "$2" ;;
     source-builddeps) check_source_builddeps "$2" ;;
     source-build) check_source_build "$2" "$3" ;;
+    source-chroot) check_source_chroot "$2" "$3" ;;
     source-lintian) check_source_lintian "$2" ;;
     source-autopkgtest) check_source_autopkgtest "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-reproducible|deb-run|deb-fullscreen|deb-lintian|deb-clean|source-builddeps|source-build|source-lintian|source-autopkgtest ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-reproducible|deb-run|deb-fullscreen|deb-lintian|deb-clean|source-builddeps|source-chroot|source-build|source-lintian|source-autopkgtest ..." >&2
         exit 2
         ;;
 esac
