@@ -102,6 +102,15 @@ class Server(http.server.SimpleHTTPRequestHandler):
         super().do_HEAD()
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """Says nothing when a client hangs up before the whole answer, as the
+    validator may once it has seen enough."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     source, work = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     shutil.rmtree(work, ignore_errors=True)
@@ -126,8 +135,7 @@ def main():
     if status != 0:
         fail("defaults: appstreamcli validate fails")
 
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Server, directory=str(site)))
+    server = QuietServer(("127.0.0.1", 0), functools.partial(Server, directory=str(site)))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     home = "http://127.0.0.1:%d/" % server.server_address[1]
     try:
