@@ -52,6 +52,7 @@ cp "$ROOT/web/page/index.html" "$ROOT/web/page/lumova-player.js" "$ROOT/web/page
 cp "$ROOT/media/icon_48.png" "$SITE/favicon.png"
 cp "$ROOT/LICENSE" "$SITE/LICENSE.txt"
 cp "$ROOT/LICENSE-media" "$SITE/LICENSE-media.txt"
+cp "$OUT/wasm/LICENSE-runtime.txt" "$SITE/LICENSE-runtime.txt"
 
 echo "web.sh: the site is in $SITE ($(du -sh --apparent-size "$SITE" | cut -f1) in all)"
 if [ "$SERVE" -eq 1 ]; then

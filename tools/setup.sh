@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-#   tools/setup.sh install [play|deb|web|capture|test|fuzz] packages only (default: test, which is
+#   tools/setup.sh install [play|deb|web|capture|arm64|test|fuzz] packages only (default: test, which is
 #                                           everything but fuzz, the fuzzer's compiler for tests/fuzz/fuzz.sh)
 #   tools/setup.sh play DIR [cmake args]   the play set, then the demo alone in DIR, ready to install
 #   tools/setup.sh deb DIR [cmake args]    the play and deb sets, the demo alone, and its Debian package in DIR
@@ -33,6 +33,16 @@ PLAY_PACKAGES=(
 DEB_PACKAGES=(
   dpkg-dev
   file
+  # the Debian source package in debian/: dpkg-buildpackage, its Build-Depends,
+  # the checks of the result
+  debhelper
+  fakeroot
+  lintian
+  autopkgtest
+  # the reproducibility check explains a difference
+  diffoscope-minimal
+  # a clean chroot for the source package's build
+  mmdebstrap
 )
 WEB_PACKAGES=(
   "${BUILD_PACKAGES[@]}"
@@ -74,11 +84,25 @@ TEST_PACKAGES=(
   desktop-file-utils
   appstream
   openbox
+  # the arm64 build and its flips against this machine's (tools/arm64)
+  "${ARM64_PACKAGES[@]}"
   # the web page's browser tests
   chromium
   firefox-esr
   # WebKitGTK's WebDriver and its MiniBrowser, which the tests run under Xvfb
   webkit2gtk-driver
+)
+
+# The demo and the capture tool cross-built for arm64 and the capture run
+# under qemu-user (tools/arm64/flip_hashes.sh): the capture set for this
+# machine's own capture, Debian's cross compiler, mmdebstrap for the arm64
+# sysroot (never installed on this machine), qemu.
+ARM64_PACKAGES=(
+  "${CAPTURE_PACKAGES[@]}"
+  g++-aarch64-linux-gnu
+  mmdebstrap
+  qemu-user-static
+  file
 )
 
 # The fuzzer of the loading path (tests/fuzz/fuzz.sh), outside the test
@@ -127,7 +151,8 @@ case "${1:-}" in
       capture) install_packages "${CAPTURE_PACKAGES[@]}" ;;
       test) install_packages "${TEST_PACKAGES[@]}" ;;
       fuzz) install_packages "${FUZZ_PACKAGES[@]}" ;;
-      *) echo "setup: no package set '$2' (play, deb, web, capture, test or fuzz)" >&2; exit 2 ;;
+      arm64) install_packages "${ARM64_PACKAGES[@]}" ;;
+      *) echo "setup: no package set '$2' (play, deb, web, capture, arm64, test or fuzz)" >&2; exit 2 ;;
     esac
     ;;
   play | deb)
@@ -139,8 +164,13 @@ case "${1:-}" in
     mode="$1"
     dir="$2"
     shift 2
-    # The demo alone, and what installing it needs (the manual page).
-    configure "$dir" -DDEMO_TESTS=OFF "$@"
+    # The demo alone, and what installing it needs (the manual page); the
+    # package lays it out as Debian lays out a game, /usr/games.
+    if [ "$mode" = deb ]; then
+      configure "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=games "$@"
+    else
+      configure "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=prefix "$@"
+    fi
     cmake --build "$dir" -j"$(nproc)"
     if [ "$mode" = deb ]; then
       (cd "$dir" && cpack -G DEB)
@@ -158,12 +188,13 @@ case "${1:-}" in
     install_packages "${TEST_PACKAGES[@]}"
     dir="$2"
     shift 2
-    # ON in so many words: a play build may have left OFF in the cache.
-    configure "$dir" -DDEMO_TESTS=ON "$@"
+    # ON in so many words: a play build may have left OFF in the cache (and
+    # a deb build the games layout).
+    configure "$dir" -DDEMO_TESTS=ON -DLUMOVA_LAYOUT=prefix "$@"
     cmake --build "$dir" -j"$(nproc)"
     ;;
   *)
-    echo "usage: tools/setup.sh install [play|deb|web|capture|test|fuzz] | play DIR [cmake args] | deb DIR [cmake args] | capture DIR [cmake args] | build DIR [cmake args]" >&2
+    echo "usage: tools/setup.sh install [play|deb|web|capture|arm64|test|fuzz] | play DIR [cmake args] | deb DIR [cmake args] | capture DIR [cmake args] | build DIR [cmake args]" >&2
     exit 2
     ;;
 esac

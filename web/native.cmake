@@ -69,3 +69,10 @@ if(NOT DEMO_SANITIZE)
     FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 420)
 endif()
 
+
+# The licences the page links to are in the site, the runtime's among them.
+if(NOT DEMO_SANITIZE)
+  add_test(NAME web_site_links_its_licences
+    COMMAND /usr/bin/python3 ${WEB_DIR}/test/check_licences.py ${CMAKE_SOURCE_DIR}/build-web/site)
+  set_tests_properties(web_site_links_its_licences PROPERTIES FIXTURES_REQUIRED web_site LABELS web TIMEOUT 60)
+endif()

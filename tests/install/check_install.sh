@@ -9,12 +9,25 @@
 #                                                    an unfinished build: one refusal, nothing installed
 #   check_install.sh window BUILD SOURCE             the installed launcher's window under a window
 #                                                    manager; the installed demo in a wrong folder
-#   check_install.sh deb-build BUILD OUT             cpack -G DEB into OUT, check its control data
+#   check_install.sh deb-build SOURCE OUT            the README's package (tools/setup.sh deb) from a
+#                                                    copy of SOURCE, into OUT; check its control data
+#   check_install.sh deb-reproducible SOURCE OUT     the same from another copy, at another path, later,
+#                                                    with another umask, time zone and locale: the same bytes
 #   check_install.sh deb-run OUT                     unpack OUT's .deb with dpkg-deb -x and play it
 #   check_install.sh deb-fullscreen OUT SOURCE       its launcher on an X server without a window manager
-#   check_install.sh deb-lintian OUT                 lintian on OUT's .deb: no errors
+#   check_install.sh deb-lintian OUT                 lintian on OUT's .deb: no errors, no warnings
 #   check_install.sh deb-clean OUT                   remove OUT
+#   check_install.sh source-builddeps SOURCE         dpkg-checkbuilddeps passes here, and names each
+#                                                    Build-Depends package that is missing
+#   check_install.sh source-chroot SOURCE OUT        the same in a new chroot with nothing but
+#                                                    build-essential: dpkg-checkbuilddeps names every
+#                                                    Build-Depends, apt-get build-dep, the build passes
+#   check_install.sh source-build SOURCE OUT         dpkg-buildpackage -us -uc -b in a copy of SOURCE
+#   check_install.sh source-lintian OUT              lintian on its .changes: no errors, no warnings
+#   check_install.sh source-autopkgtest OUT          its autopkgtest with the null runner (as root):
+#                                                    installs the package, plays it, removes it
 set -uo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
 
 failures=0
 fail() {
@@ -56,15 +69,7 @@ expect_full_run() {
     [ "$status" -eq 0 ] || fail "$name: exit status $status"
     [ -s "$tmp/$name.err" ] && fail "$name: wrote to standard error: $(err_of "$name")"
     local verdict
-    verdict=$(awk '
-        NR == 1 { if ($0 != "jee") { print "first line is \"" $0 "\", not \"jee\""; bad = 1 }; next }
-        !/^[0-9]+$/ { print "line " NR " is not a tick count: \"" $0 "\""; bad = 1; next }
-        { if ($0 + 0 < last) { print "tick " $0 " comes after " last; bad = 1 }; last = $0 + 0; ticks++ }
-        END {
-            if (ticks != 7) { print ticks + 0 " tick lines, not 7"; bad = 1 }
-            if (last <= 31500) { print "the last tick " last " is not past 31500"; bad = 1 }
-            if (!bad) print "ok"
-        }' "$tmp/$name.out")
+    verdict=$(awk -f "$HERE/full_run.awk" "$tmp/$name.out")
     if [ "$verdict" != "ok" ]; then
         fail "$name: $verdict"
         echo "--- its output:"
@@ -76,16 +81,22 @@ expect_full_run() {
     fi
 }
 
-# Every file an install puts under its prefix.
-INSTALLED_FILES="bin/lumova libexec/lumova/demo libexec/lumova/fullscreen.py
-share/applications/lumova.desktop share/metainfo/org.example.lumova.metainfo.xml
+# The application id a build folder was configured with.
+app_id_of() { sed -n 's/^LUMOVA_APP_ID:STRING=//p' "$1/CMakeCache.txt"; }
+
+# Every file an install puts under its prefix (the default layout), with the
+# build's application id.
+installed_files() {
+    echo "bin/lumova libexec/lumova/demo libexec/lumova/fullscreen.py
+share/applications/lumova.desktop share/metainfo/$1.metainfo.xml
 share/icons/hicolor/48x48/apps/lumova.png share/icons/hicolor/256x256/apps/lumova.png
 share/man/man6/lumova.6.gz share/doc/lumova/copyright"
+}
 
-# expect_whole_tree PREFIX SOURCE: every file above, and the media.
+# expect_whole_tree PREFIX SOURCE APP_ID: every file above, and the media.
 expect_whole_tree() {
     local p=$1 source=$2 f
-    for f in $INSTALLED_FILES; do
+    for f in $(installed_files "$3"); do
         [ -f "$p/$f" ] || fail "not installed: $f"
     done
     local want got
@@ -96,10 +107,11 @@ expect_whole_tree() {
 
 check_launcher() {
     local build=$1 source=$2 version=$3
-    local p="$tmp/prefix"
+    local p="$tmp/prefix" app_id
+    app_id=$(app_id_of "$build")
     cmake --install "$build" --prefix "$p" >/dev/null || { fail "cmake --install failed"; return; }
 
-    expect_whole_tree "$p" "$source"
+    expect_whole_tree "$p" "$source" "$app_id"
     [ -x "$p/bin/lumova" ] || fail "the launcher is not executable"
     [ "$(head -c 9 "$p/bin/lumova")" = "#!/bin/sh" ] || fail "the launcher is not a /bin/sh script"
     # Debian-only files stay out of a plain install.
@@ -118,7 +130,7 @@ check_launcher() {
     desktop-file-validate "$p/share/applications/lumova.desktop" || fail "desktop-file-validate rejects the desktop entry"
     # What software centres read: valid, even by the pedantic rules, without
     # fetching anything.
-    appstreamcli validate --no-net --pedantic "$p/share/metainfo/org.example.lumova.metainfo.xml" ||
+    appstreamcli validate --no-net --pedantic "$p/share/metainfo/$app_id.metainfo.xml" ||
         fail "appstreamcli rejects the metainfo file"
     gzip -t "$p/share/man/man6/lumova.6.gz" || fail "the manual page is not a valid gzip file"
     # Nothing installed may point back into the build: no text file names
@@ -198,7 +210,7 @@ check_after_play() {
     bash "$source/tools/setup.sh" play "$tmp/build" >"$tmp/setup.log" 2>&1 ||
         { cat "$tmp/setup.log"; fail "tools/setup.sh play failed"; return; }
     if cmake --install "$tmp/build" --prefix "$tmp/after-play" >"$tmp/install.log" 2>&1; then
-        expect_whole_tree "$tmp/after-play" "$source"
+        expect_whole_tree "$tmp/after-play" "$source" "$(app_id_of "$tmp/build")"
     else
         cat "$tmp/install.log"
         fail "cmake --install after play.sh's build failed"
@@ -235,41 +247,107 @@ the_deb() {
     echo "${debs[0]}"
 }
 
-check_deb_build() {
-    local build=$1 out=$2
-    rm -rf "$out"
-    if ! cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1; then
-        cat "$tmp/cpack.log"
-        fail "cpack -G DEB failed"
-        return
+# copy_sources SOURCE DEST: the sources as a packager gets them, at DEST: a
+# clone of the last commit (so git knows its time), with the working tree's
+# changes laid over it, so that what is tested is what is on disk. Sources
+# that are not a git checkout are copied as they are.
+copy_sources() {
+    local source=$1 dest=$2
+    mkdir -p "$(dirname "$dest")"
+    if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]; then
+        git clone -q "$source" "$dest" || return 1
+        (cd "$source" && git ls-files -z -co --exclude-standard) |
+            while IFS= read -r -d '' f; do [ -e "$source/$f" ] && printf '%s\0' "$f"; done |
+            (cd "$source" && tar --null -T - -cf -) | tar -xf - -C "$dest" || return 1
+        (cd "$source" && git ls-files -z --deleted) | (cd "$dest" && xargs -0 -r rm -f --)
+    else
+        mkdir -p "$dest" && (cd "$source" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$dest"
     fi
+}
+
+# deb_from_copy SOURCE DIR: the README's route in a copy of SOURCE at
+# DIR/lumova, built in DIR/build; prints the package's path.
+deb_from_copy() {
+    local source=$1 dir=$2
+    copy_sources "$source" "$dir/lumova" || { echo "FAIL: could not copy $source to $dir/lumova" >&2; return 1; }
+    if ! bash "$dir/lumova/tools/setup.sh" deb "$dir/build" >"$dir/build.log" 2>&1; then
+        cat "$dir/build.log" >&2
+        echo "FAIL: tools/setup.sh deb failed in $dir" >&2
+        return 1
+    fi
+    the_deb "$dir/build"
+}
+
+check_deb_build() {
+    local source=$1 out=$2
+    rm -rf "$out"
+    mkdir -p "$out"
     local deb
+    deb=$(deb_from_copy "$source" "$out/first") || { fail "no package"; return; }
+    cp "$deb" "$out/"
     deb=$(the_deb "$out") || { fail "no package"; return; }
     echo "package: $deb"
+    sha256sum "$deb"
+    local version
+    version=$(sed -n '1s/^lumova (\([^)]*\)).*/\1/p' "$source/debian/changelog")
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version $(dpkg-deb -f "$deb" Version), not the changelog's $version"
+    [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "Section $(dpkg-deb -f "$deb" Section), not games"
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     # The run-time libraries, as dpkg-shlibdeps names them; no -dev package.
     local lib
-    for lib in libc6 libstdc++6 libsdl1.2debian libsdl-image1.2 libsdl-mixer1.2; do
+    for lib in libc6 libstdc++6 libsdl1.2debian libsdl-image1.2 libsdl-mixer1.2 python3; do
         echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\( \|$\)" || fail "Depends lacks $lib"
     done
     echo "$depends" | grep -q -- '-dev' && fail "Depends names a -dev package"
-    # The programs are stripped.
+    # A game's place: the launcher in /usr/games, the media in /usr/share/games.
     dpkg-deb -x "$deb" "$tmp/root"
+    [ -x "$tmp/root/usr/games/lumova" ] || fail "no launcher /usr/games/lumova"
+    [ -e "$tmp/root/usr/bin" ] && fail "the package has a /usr/bin"
+    [ -f "$tmp/root/usr/share/games/lumova/soikkelimetsa.mp3" ] || fail "no media in /usr/share/games/lumova"
+    [ -f "$tmp/root/usr/share/doc/lumova/changelog.gz" ] || fail "no changelog.gz"
+    # The programs are stripped.
     local kind
     kind=$(file -b "$tmp/root/usr/libexec/lumova/demo")
     case $kind in
         ELF*", stripped"*) ;;
         *) fail "the packaged demo is not a stripped ELF program: $kind" ;;
     esac
+    # The archives' members in order, owned by root, all of one time.
+    local member listing
+    for member in ctrl fsys; do
+        listing=$(dpkg-deb --$member-tarfile "$deb" | tar -tv --full-time)
+        [ "$(echo "$listing" | awk '{print $6}')" = "$(echo "$listing" | awk '{print $6}' | LC_ALL=C sort)" ] ||
+            fail "$member.tar's members are not sorted"
+        echo "$listing" | awk '$2 != "root/root" { exit 1 }' || fail "$member.tar has members not owned by root"
+        [ "$(echo "$listing" | awk '{print $4, $5}' | sort -u | wc -l)" -eq 1 ] ||
+            fail "$member.tar's members have more than one time"
+    done
+}
+
+# A second build of the package from another copy of the sources, at another
+# path and depth, some seconds later, with another umask, time zone and
+# locale, gives the same bytes. Where they differ, diffoscope says how.
+check_deb_reproducible() {
+    local source=$1 out=$2 first second
+    first=$(the_deb "$out") || { fail "no first package"; return; }
+    second=$(umask 0002 && export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 &&
+        deb_from_copy "$source" "$out/second/at/another/depth") || { fail "no second package"; return; }
+    sha256sum "$first" "$second"
+    if ! cmp -s "$first" "$second"; then
+        fail "two builds of the same sources differ"
+        if command -v diffoscope >/dev/null; then
+            diffoscope --text - "$first" "$second" | head -n 200
+        fi
+    fi
 }
 
 check_deb_run() {
     local out=$1 deb
     deb=$(the_deb "$out") || { fail "no package"; return; }
     dpkg-deb -x "$deb" "$tmp/root" || { fail "dpkg-deb -x failed"; return; }
-    run deb "$tmp/root/usr/bin/lumova"
+    run deb "$tmp/root/usr/games/lumova"
     expect_full_run deb
 }
 
@@ -280,18 +358,162 @@ check_deb_fullscreen() {
     deb=$(the_deb "$out") || { fail "no package"; return; }
     dpkg-deb -x "$deb" "$tmp/root" || { fail "dpkg-deb -x failed"; return; }
     (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/fullscreen_test.py" \
-        "$tmp/root/usr/share/lumova" "$tmp/root/usr/bin/lumova") || fail "the packaged launcher does not fill a bare X screen"
+        "$tmp/root/usr/share/games/lumova" "$tmp/root/usr/games/lumova") || fail "the packaged launcher does not fill a bare X screen"
 }
 
 check_deb_lintian() {
     local out=$1 deb
     deb=$(the_deb "$out") || { fail "no package"; return; }
-    # Errors fail; warnings and the rest are shown for whoever reads the log.
-    lintian --fail-on error --display-info --pedantic --show-overrides "$deb" 2>&1 |
+    lintian_clean "$deb"
+}
+
+# lintian_clean FILE: errors and warnings fail; the rest is shown for whoever
+# reads the log.
+lintian_clean() {
+    lintian --fail-on error,warning --display-info --pedantic --show-overrides "$1" 2>&1 |
         grep -v '^running with root privileges' | tee "$tmp/lintian.log"
     local status=${PIPESTATUS[0]}
-    [ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
-    grep -q '^E: ' "$tmp/lintian.log" && fail "lintian reports errors"
+    [ "$status" -eq 0 ] || fail "lintian reports errors or warnings (status $status)"
+    grep -q '^[EW]: ' "$tmp/lintian.log" && fail "lintian reports errors or warnings"
+    true
+}
+
+# The names of the packages debian/control's Build-Depends lists.
+build_depends() {
+    sed -n '/^Build-Depends:/,/^[^ ]/p' "$1/debian/control" | sed 's/^Build-Depends://' |
+        tr ',' '\n' | sed -n 's/^[[:space:]]*\([a-z0-9][a-z0-9.+-]*\).*/\1/p'
+}
+
+# Build-Depends: dpkg-checkbuilddeps passes on this machine, which has them
+# all; on a machine without one of them (this machine's package database
+# with that package left out) it fails and names it.
+check_source_builddeps() {
+    local source=$1
+    (cd "$source" && dpkg-checkbuilddeps) || fail "dpkg-checkbuilddeps fails on this machine"
+    local status_file=${DPKG_ADMINDIR:-/var/lib/dpkg}/status
+    local packages
+    packages=$(build_depends "$source")
+    [ -n "$packages" ] || { fail "no Build-Depends read from debian/control"; return; }
+    local p said
+    for p in $packages; do
+        # The package left out, and every package that provides it (debhelper
+        # provides debhelper-compat, pkgconf provides pkg-config).
+        mkdir -p "$tmp/db-$p/updates"
+        awk -v drop="$p" 'BEGIN { RS = ""; ORS = "\n\n" }
+            $0 !~ ("(^|\n)Package: " drop "\n") && $0 !~ ("(^|\n)Provides:([^\n]*[ ,])? *" drop "([ ,(]|\n|$)")' \
+            "$status_file" >"$tmp/db-$p/status"
+        said=$(cd "$source" && dpkg-checkbuilddeps --admindir="$tmp/db-$p" 2>&1) &&
+            { fail "dpkg-checkbuilddeps passes without $p"; continue; }
+        echo "without $p: $said"
+        echo "$said" | grep -q "Unmet build dependencies:.*\b$p\b" ||
+            fail "without $p, dpkg-checkbuilddeps does not name $p: $said"
+    done
+}
+
+# Build-Depends complete: in a chroot made afresh from this machine's package
+# sources with nothing but the essential packages and build-essential
+# (mmdebstrap's buildd variant), dpkg-checkbuilddeps fails and names every
+# package of Build-Depends; apt-get build-dep installs them; then it passes
+# and dpkg-buildpackage builds the package.
+check_source_chroot() {
+    local source=$1 out=$2
+    rm -rf "$out"
+    mkdir -p "$out/result"
+    copy_sources "$source" "$out/lumova" || { fail "could not copy the sources"; return; }
+    # The package's time comes from its changelog; the build needs no history.
+    rm -rf "$out/lumova/.git"
+    cat >"$out/inside.sh" <<'EOF'
+set -u
+cd /build/lumova || exit 1
+if dpkg-checkbuilddeps >/build/before.txt 2>&1; then
+    echo "dpkg-checkbuilddeps passes before the Build-Depends are installed"
+    exit 1
+fi
+apt-get build-dep -y -q . >/build/build-dep.log 2>&1 || { tail -n 20 /build/build-dep.log; exit 1; }
+dpkg-checkbuilddeps || exit 1
+dpkg-buildpackage -us -uc -b >/build/build.log 2>&1 || { tail -n 40 /build/build.log; exit 1; }
+EOF
+    local mirror=http://deb.debian.org/debian sources suite
+    for sources in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+        if [ -s "$sources" ]; then mirror=$sources; break; fi
+    done
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    if ! mmdebstrap --quiet --variant=buildd "$suite" /dev/null "$mirror" \
+        --customize-hook='mkdir -p "$1/build"' \
+        --customize-hook="copy-in $out/lumova $out/inside.sh /build" \
+        --customize-hook='chroot "$1" sh /build/inside.sh' \
+        --customize-hook="sync-out /build $out/result" </dev/null >"$out/mmdebstrap.log" 2>&1; then
+        tail -n 40 "$out/mmdebstrap.log"
+        fail "the build in a clean chroot failed"
+        return
+    fi
+    local said p
+    said=$(cat "$out/result/before.txt")
+    echo "before the Build-Depends: $said"
+    for p in $(build_depends "$source"); do
+        grep -q "Unmet build dependencies:.*\b$p\b" <<<"$said" || fail "the bare chroot's dpkg-checkbuilddeps does not name $p"
+    done
+    ls "$out/result"
+    sha256sum "$out"/result/*.deb
+    ls "$out"/result/lumova_*.deb >/dev/null 2>&1 || fail "no package from the clean chroot"
+}
+
+check_source_build() {
+    local source=$1 out=$2
+    rm -rf "$out"
+    copy_sources "$source" "$out/lumova" || { fail "could not copy the sources"; return; }
+    if ! (cd "$out/lumova" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
+        tail -n 60 "$out/build.log"
+        fail "dpkg-buildpackage -us -uc -b failed"
+        return
+    fi
+    ls "$out"
+    sha256sum "$out"/*.deb
+    local deb
+    deb=$(ls "$out"/lumova_*.deb)
+    dpkg-deb -f "$deb" Package Version Section Depends Recommends
+    [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "Section is not games"
+    local listing
+    listing=$(dpkg-deb -c "$deb")
+    grep -q ' \./usr/games/lumova$' <<<"$listing" || fail "no /usr/games/lumova in the package"
+}
+
+check_source_lintian() {
+    local out=$1 changes
+    changes=$(ls "$out"/*.changes 2>/dev/null | head -n 1)
+    [ -f "$changes" ] || { fail "no .changes in $out"; return; }
+    lintian_clean "$changes"
+}
+
+# The package's own test, as autopkgtest runs it on the machine itself (the
+# null runner): it installs the package and what the test needs, runs
+# debian/tests/plays-headless from the source tree, and leaves them installed;
+# so the package is removed again here, and the test is not run where lumova
+# was installed already (it would be replaced, then removed).
+check_source_autopkgtest() {
+    local out=$1 deb
+    deb=$(ls "$out"/lumova_*_*.deb 2>/dev/null | head -n 1)
+    [ -f "$deb" ] || { fail "no package in $out"; return; }
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "source-autopkgtest: the null runner installs the package, which takes root; skipped"
+        exit 77
+    fi
+    if dpkg-query -W -f='${db:Status-Abbrev}' lumova 2>/dev/null | grep -q '^[ih]i'; then
+        echo "source-autopkgtest: lumova is installed on this machine already; not replaced, skipped"
+        exit 77
+    fi
+    local status=0
+    autopkgtest --no-built-binaries --output-dir "$tmp/autopkgtest" "$deb" "$out/lumova" -- null \
+        >"$tmp/autopkgtest.log" 2>&1 || status=$?
+    # Whatever happened, the package goes again.
+    if dpkg-query -W -f='${db:Status-Abbrev}' lumova 2>/dev/null | grep -q '^.[^n]'; then
+        apt-get -o DPkg::Lock::Timeout=600 purge -y -qq lumova >"$tmp/purge.log" 2>&1 ||
+            { cat "$tmp/purge.log"; fail "could not remove lumova after the test"; }
+    fi
+    grep -v '^autopkgtest \[[0-9:]*\]: @@@' "$tmp/autopkgtest.log" | tail -n 40
+    [ "$status" -eq 0 ] || fail "autopkgtest failed (status $status)"
+    grep -q '^plays-headless *PASS' "$tmp/autopkgtest/summary" || fail "plays-headless did not pass: $(cat "$tmp/autopkgtest/summary")"
+    [ -e /usr/games/lumova ] && fail "/usr/games/lumova is still there after the test"
     true
 }
 
@@ -301,12 +523,18 @@ case "${1:-}" in
     after-play) check_after_play "$2" ;;
     window) check_window "$2" "$3" ;;
     deb-build) check_deb_build "$2" "$3" ;;
+    deb-reproducible) check_deb_reproducible "$2" "$3" ;;
     deb-run) check_deb_run "$2" ;;
     deb-fullscreen) check_deb_fullscreen "$2" "$3" ;;
     deb-lintian) check_deb_lintian "$2" ;;
     deb-clean) rm -rf "$2" ;;
+    source-builddeps) check_source_builddeps "$2" ;;
+    source-build) check_source_build "$2" "$3" ;;
+    source-chroot) check_source_chroot "$2" "$3" ;;
+    source-lintian) check_source_lintian "$2" ;;
+    source-autopkgtest) check_source_autopkgtest "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-reproducible|deb-run|deb-fullscreen|deb-lintian|deb-clean|source-builddeps|source-chroot|source-build|source-lintian|source-autopkgtest ..." >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,43 @@
+# The Debian package's fields, from debian/control, the one place they are
+# written, for the package CPack makes: LUMOVA_SOURCE_<FIELD> from the source
+# stanza (Section, Priority, Maintainer, Homepage) and LUMOVA_PACKAGE_<FIELD>
+# from the binary one (Depends, Recommends, Description), field names in
+# capitals. A field folded over several lines keeps its line breaks.
+set(LUMOVA_CONTROL ${PROJECT_SOURCE_DIR}/debian/control)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUMOVA_CONTROL})
+
+function(lumova_read_control)
+  file(READ ${LUMOVA_CONTROL} text)
+  string(ASCII 1 semicolon)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(stanza SOURCE)
+  set(field "")
+  set(fields "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#")
+      continue()
+    elseif(line STREQUAL "")
+      if(NOT field STREQUAL "")
+        set(stanza PACKAGE)
+      endif()
+      set(field "")
+    elseif(line MATCHES "^([A-Za-z0-9-]+):[ \t]*(.*)$")
+      string(TOUPPER "${CMAKE_MATCH_1}" name)
+      string(REPLACE "-" "_" name "${name}")
+      set(field LUMOVA_${stanza}_${name})
+      set(${field} "${CMAKE_MATCH_2}")
+      list(APPEND fields ${field})
+    elseif(line MATCHES "^[ \t]" AND NOT field STREQUAL "")
+      string(APPEND ${field} "\n${line}")
+    else()
+      message(FATAL_ERROR "debian/control: a line that is neither a field nor its continuation: ${line}")
+    endif()
+  endforeach()
+  foreach(field IN LISTS fields)
+    string(REPLACE "${semicolon}" ";" value "${${field}}")
+    set(${field} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+lumova_read_control()
