@@ -79,6 +79,11 @@ TEST_PACKAGES=(
   firefox-esr
   # WebKitGTK's WebDriver and its MiniBrowser, which the tests run under Xvfb
   webkit2gtk-driver
+  # the encoders of the real-file test's pictures and samples (with
+  # ImageMagick, Pillow and ffmpeg above)
+  gifsicle
+  libjpeg-turbo-progs
+  sox
 )
 
 # The fuzzer of the loading path (tests/fuzz/fuzz.sh), outside the test
