@@ -105,12 +105,14 @@ std::vector<Damage> damages()
                    true, 5, {"blaa.gif"}});
     all.push_back({"1x1 pictures", [](const TempDir &d) { every_picture_from(d, "one_pixel"); }, true, 5, {}});
     all.push_back({"2000x1500 pictures", [](const TempDir &d) { every_picture_from(d, "large"); }, true, 5, {}});
+    // SDL_mixer does not decode float samples: the check says so for each.
     all.push_back({"32-bit float samples",
                    [](const TempDir &d) {
                        for (const SampleEntry &s : sample_catalogue)
                            fs::copy_file(fixture("float32.wav"), d.file(s.file), fs::copy_options::overwrite_existing);
                    },
-                   true, 0, {}});
+                   true, 0, {},
+                   {"vorsenna.wav", "valahdys.wav", "tajuu.wav", "soikkeli.wav", "lepikko.wav"}});
     all.push_back({"8-bit samples",
                    [](const TempDir &d) {
                        for (const SampleEntry &s : sample_catalogue)

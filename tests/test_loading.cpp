@@ -246,8 +246,9 @@ std::vector<CheckCase> check_cases()
          "its frame is 4x0 pixels, outside 1x1 to 4096x4096"},
         {"a JPEG frame 5000 columns wide", PictureFormat::jpeg, jpeg(5000, 4),
          "its frame is 5000x4 pixels, outside 1x1 to 4096x4096"},
-        {"a 12-bit JPEG", PictureFormat::jpeg, jpeg(4, 3, 12), "its frame is not 8-bit grey or colour"},
-        {"a four-component JPEG", PictureFormat::jpeg, jpeg(4, 3, 8, 4), "its frame is not 8-bit grey or colour"},
+        {"a 12-bit JPEG", PictureFormat::jpeg, jpeg(4, 3, 12), "its frame is not 8-bit grey, colour or CMYK"},
+        {"a CMYK JPEG", PictureFormat::jpeg, jpeg(4, 3, 8, 4), ""},
+        {"a two-component JPEG", PictureFormat::jpeg, jpeg(4, 3, 8, 2), "its frame is not 8-bit grey, colour or CMYK"},
         {"JPEG data before a frame header", PictureFormat::jpeg, std::string("\xff\xd8\xff\xda", 4),
          "its JPEG data begins before its frame header"},
         {"a JPEG cut before its frame header", PictureFormat::jpeg, jpeg(4, 3).substr(0, 12),
@@ -310,13 +311,21 @@ std::string le32(std::uint32_t v)
     return le16(v & 0xffff) + le16(v >> 16);
 }
 
-// A WAV file: a format chunk, then a data chunk that claims `claimed` bytes
-// and holds `held`.
-std::string wav(unsigned channels, std::uint32_t rate, unsigned bits, std::uint32_t claimed, std::uint32_t held,
-                bool format = true)
+// The tail of an extensible format chunk whose encoding is `tag`; `mark`
+// in place of the GUID's last byte makes it an encoding nobody knows.
+std::string extensible(unsigned tag, char mark = '\x71')
 {
-    std::string fmt = "fmt " + le32(16) + le16(1) + le16(channels) + le32(rate) +
-                      le32(rate * channels * bits / 8) + le16(channels * bits / 8) + le16(bits);
+    return le16(22) + le16(16) + le32(0) + le16(tag) + std::string("\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b", 13) + mark;
+}
+
+// A WAV file: a format chunk (PCM, or extensible with `extension`), then a
+// data chunk that claims `claimed` bytes and holds `held`.
+std::string wav(unsigned channels, std::uint32_t rate, unsigned bits, std::uint32_t claimed, std::uint32_t held,
+                bool format = true, const std::string &extension = "")
+{
+    std::string fields = le16(extension.empty() ? 1 : 0xfffe) + le16(channels) + le32(rate) +
+                         le32(rate * channels * bits / 8) + le16(channels * bits / 8) + le16(bits) + extension;
+    std::string fmt = "fmt " + le32(fields.size()) + fields;
     std::string data = "data" + le32(claimed) + std::string(held, '\0');
     std::string body = "WAVE" + (format ? fmt : "") + data;
     return "RIFF" + le32(body.size()) + body;
@@ -339,6 +348,11 @@ std::vector<SampleCase> sample_cases()
         {"16-bit stereo as the generator writes it", wav(2, 44100, 16, 4000, 4000), ""},
         {"8-bit mono", wav(1, 22050, 8, 1000, 1000), ""},
         {"60 s of 8-bit mono at 1000 Hz", wav(1, 1000, 8, 60000, 60000), ""},
+        {"24-bit stereo", wav(2, 44100, 24, 6000, 6000),
+         "its WAV encoding (format 0x0001, 24 bits a sample) is not one SDL_mixer decodes"},
+        {"16-bit mono in the extensible format", wav(1, 22050, 16, 100, 100, true, extensible(0x0001)), ""},
+        {"an extensible format of another kind", wav(1, 22050, 16, 100, 100, true, extensible(0x0001, 'x')),
+         "its WAV encoding (format 0xfffe, 16 bits a sample) is not one SDL_mixer decodes"},
         {"61 s of 8-bit mono at 1000 Hz", wav(1, 1000, 8, 61000, 61000), "it holds more than 60 s of sound"},
         {"a data chunk that claims more than the file holds", wav(1, 22050, 8, 2492302461u, 800),
          "a WAV chunk claims 2492302461 bytes, more than the file holds"},

@@ -91,6 +91,11 @@ TEST_PACKAGES=(
   firefox-esr
   # WebKitGTK's WebDriver and its MiniBrowser, which the tests run under Xvfb
   webkit2gtk-driver
+  # the encoders of the real-file test's pictures and samples (with
+  # ImageMagick, Pillow and ffmpeg above)
+  gifsicle
+  libjpeg-turbo-progs
+  sox
 )
 
 # The demo and the capture tool cross-built for arm64 and the capture run

@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -192,8 +193,9 @@ bool jpeg_fits(Bytes &in, std::string &reason)
             return refuse(reason, early);
         if (!size_fits(w, h, "its frame", reason))
             return false;
-        if (precision != 8 || (components != 1 && components != 3))
-            return refuse(reason, "its frame is not 8-bit grey or colour");
+        // Grey, colour, or the four of CMYK, which SDL_image takes as they are.
+        if (precision != 8 || (components != 1 && components != 3 && components != 4))
+            return refuse(reason, "its frame is not 8-bit grey, colour or CMYK");
         return true;
     }
 }
@@ -276,6 +278,48 @@ bool picture_file_fits(const char *file, PictureFormat format, std::string &reas
 #endif
 }
 
+namespace {
+
+// The WAV encodings SDL_mixer decodes, by format tag, each with the sizes
+// of a sample it takes. SDL's WAV reader knows 24- and 32-bit PCM and
+// float as well, but SDL 1.2's sound has 8- and 16-bit samples only, and
+// the mixer refuses them.
+struct WavEncoding {
+    unsigned tag;
+    unsigned bits, other_bits;
+};
+const WavEncoding wav_encodings[] = {
+    {0x0001, 8, 16},  // PCM
+    {0x0002, 4, 4},   // Microsoft ADPCM
+    {0x0006, 8, 8},   // A-law
+    {0x0007, 8, 8},   // mu-law
+    {0x0011, 4, 4},   // IMA ADPCM
+};
+
+// WAVE_FORMAT_EXTENSIBLE: the encoding is a GUID after the usual fields,
+// a format tag in its first two bytes and these fourteen after them.
+const unsigned wav_extensible = 0xfffe;
+const unsigned char wav_guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+
+bool mixer_decodes(unsigned tag, unsigned bits)
+{
+    for (const WavEncoding &e : wav_encodings) {
+        if (e.tag == tag)
+            return bits == e.bits || bits == e.other_bits;
+    }
+    return false;
+}
+
+std::string hex4(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04x", value & 0xffff);
+    return text;
+}
+
+}  // namespace
+
 bool sample_fits(const unsigned char *data, std::size_t size, std::string &reason)
 {
     if (size == 0)
@@ -287,7 +331,7 @@ bool sample_fits(const unsigned char *data, std::size_t size, std::string &reaso
         return refuse(reason, "it does not begin like a WAV file");
     skip(in, 12);
     bool format = false;
-    unsigned channels = 0, bits = 0;
+    unsigned tag = 0, channels = 0, bits = 0;
     std::uint32_t rate = 0;
     for (;;) {
         std::uint32_t id, length;
@@ -296,16 +340,30 @@ bool sample_fits(const unsigned char *data, std::size_t size, std::string &reaso
         if (length > in.size - in.at)
             return refuse(reason, "a WAV chunk claims " + std::to_string(length) + " bytes, more than the file holds");
         if (id == 0x666d7420) {  // "fmt "
-            unsigned tag, align;
+            unsigned align;
             std::uint32_t byte_rate;
             Bytes chunk = {in.data + in.at, length, 0};
             if (!le16(chunk, tag) || !le16(chunk, channels) || !le32(chunk, rate) || !le32(chunk, byte_rate) ||
                 !le16(chunk, align) || !le16(chunk, bits))
                 return refuse(reason, "its WAV format chunk is too short");
+            if (tag == wav_extensible) {
+                // The extension's size, the valid bits, the speaker mask, then
+                // the encoding.
+                unsigned extra, valid_bits, sub_tag;
+                std::uint32_t speakers;
+                if (!le16(chunk, extra) || !le16(chunk, valid_bits) || !le32(chunk, speakers) ||
+                    !le16(chunk, sub_tag) || chunk.size - chunk.at < sizeof wav_guid_tail)
+                    return refuse(reason, "its WAV format chunk is too short");
+                bool known = std::memcmp(chunk.data + chunk.at, wav_guid_tail, sizeof wav_guid_tail) == 0;
+                tag = known ? sub_tag : wav_extensible;
+            }
             format = true;
         } else if (id == 0x64617461) {  // "data"
             if (!format)
                 return refuse(reason, "its WAV data comes before its format");
+            if (!mixer_decodes(tag, bits))
+                return refuse(reason, "its WAV encoding (format " + hex4(tag) + ", " + std::to_string(bits) +
+                                          " bits a sample) is not one SDL_mixer decodes");
             if (channels == 0 || rate == 0 || bits == 0)
                 return refuse(reason, "its WAV format has no channels, rate or bits");
             if (length == 0)

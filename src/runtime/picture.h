@@ -47,8 +47,10 @@ constexpr std::size_t max_sample_bytes = 16u << 20;
 
 // Whether `data` can be a WAV sample for SDL_mixer: a RIFF WAVE file whose
 // chunks all lie within it, with a format chunk (channels, rate and bits
-// not 0) before a data chunk that is not empty and holds at most
-// max_sample_seconds of sound. False, with the reason, when not.
+// not 0, in an encoding the mixer decodes: 8- or 16-bit PCM, A-law, mu-law,
+// Microsoft or IMA ADPCM, plain or in the extensible format) before a data
+// chunk that is not empty and holds at most max_sample_seconds of sound.
+// False, with the reason, when not.
 bool sample_fits(const unsigned char *data, std::size_t size, std::string &reason);
 
 // The same for a file, read whole. A file that cannot be opened passes:

@@ -46,13 +46,14 @@ std::string read_all(const std::string &path)
     return bytes.str();
 }
 
-// Runs the demo in `folder` with the given environment settings (env(1)
-// arguments, after DISPLAY is taken away).
-DemoRun run_demo(const std::string &environment, const std::string &folder = MEDIA_DIR)
+// Runs the demo (the build's, or `binary`) in `folder` with the given
+// environment settings (env(1) arguments, after DISPLAY is taken away).
+DemoRun run_demo(const std::string &environment, const std::string &folder = MEDIA_DIR,
+                 const std::string &binary = DEMO_BINARY)
 {
     Scratch scratch;
     std::string errors = scratch.path + "/stderr";
-    std::string command = "cd '" + folder + "' && env -u DISPLAY " + environment + " '" + DEMO_BINARY + "' 2>'" +
+    std::string command = "cd '" + folder + "' && env -u DISPLAY " + environment + " '" + binary + "' 2>'" +
                           errors + "'";
     auto start = std::chrono::steady_clock::now();
     DemoRun run{-1, "", "", 0};
@@ -216,4 +217,28 @@ TEST(EndToEnd, OutsideItsMediaFolderSaysHowToStartItAndExitsWithOne)
                                          "not the demo's media folder",
                                          "cd " + media.string() + " && " + binary,
                                          "play it with " + root + "/play.sh"});
+}
+
+// Started in a checkout's own media folder that has lost its pictures (its
+// sounds are still there): the advice is to restore them, not to go to the
+// folder it is already in. The checkout is a copy of the demo in a build
+// folder beside play.sh and media/.
+TEST(EndToEnd, InItsCheckoutsMediaFolderWithoutItsPicturesSaysToRestoreThem)
+{
+    Scratch checkout;
+    std::string root = fs::canonical(checkout.path).string(), media = root + "/media";
+    fs::create_directory(root + "/build");
+    fs::create_directory(media);
+    fs::copy_file(DEMO_BINARY, root + "/build/demo");
+    std::ofstream(root + "/play.sh") << "#!/bin/sh\n";
+    for (const auto &entry : fs::directory_iterator(MEDIA_DIR)) {
+        std::string ext = entry.path().extension().string();
+        if (ext == ".wav" || ext == ".mp3")
+            fs::copy_file(entry.path(), media + "/" + entry.path().filename().string());
+    }
+    DemoRun run = run_demo(NO_SOUND_DEVICE + "SDL_VIDEODRIVER=dummy", media, root + "/build/demo");
+    expect_one_line_and_status_one(run, {"demo: not one of the twelve pictures is in " + media + " ",
+                                         "the checkout's media folder has lost its pictures: restore them with "
+                                         "git checkout -- " + media + "\n"});
+    EXPECT_EQ(run.errors.find("not the demo's media folder"), std::string::npos) << run.errors;
 }

@@ -19,7 +19,9 @@ prints nothing) and without creating or changing anything. Cases:
 The limits are exact: the last moment inside a scene is taken, the first
 moment past it is refused; every edge value an option accepts (--fps 1 and
 1000, --png-level 0 and 9, --pass-ms and --flip-ms 0 and 1000, --scale 1
-and 6, --at 0) is taken and has its effect.
+and 6, --at 0) is taken and has its effect. The timeline's pass_ms and
+flip_ms lines are read back with the two costs apart, and the virtual
+clock's end adds up to them.
 """
 
 import os
@@ -193,6 +195,13 @@ def main():
              and png_size(os.path.join(d, "at_0.000s.png")) == (640, 480))
     accepted(capture, media, work, ["--pass-ms", "1000", "--flip-ms", "1000"],
              lambda t, d: t.pass_ms == 1000 and t.flip_ms == 1000 and t.passes < 100)
+    # The two costs set apart: each line says its own, and the virtual clock
+    # at the end adds up to them: the start-up's 500 ms wait, 1 ms for each
+    # pass's wait after it, the pass cost on each of those waits (the
+    # timeline's passes), the flip cost on each flip.
+    accepted(capture, media, work, ["--pass-ms", "2.5", "--flip-ms", "7.25"],
+             lambda t, d: t.pass_ms == 2.5 and t.flip_ms == 7.25
+             and abs(t.end_ms - (500 + (t.passes - 1) + t.passes * t.pass_ms + t.flips * t.flip_ms)) < 1e-6)
     accepted(capture, media, work, ["--pass-ms", "0", "--flip-ms", "0", "--size", "2160p"],
              lambda t, d: t.pass_ms == 0 and t.flip_ms == 0 and t.passes > 15000
              and png_size(os.path.join(d, "at_0.000s.png")) == (3840, 2160))

@@ -17,12 +17,12 @@ namespace capture {
 
 namespace {
 
-// Starts the command with the given descriptors as its standard input and
-// output (-1: inherited). The child starts with default signal handling,
+// Starts the command with the given descriptors as its standard input,
+// output and error (-1: inherited). The child starts with default signal handling,
 // whatever the capture has blocked or ignored, in a process group of its own:
 // Ctrl-C in the terminal reaches only the capture, which then ends the child
 // itself, quietly, since what it was making is thrown away.
-pid_t spawn(const std::vector<std::string> &words, int stdin_fd, int stdout_fd)
+pid_t spawn(const std::vector<std::string> &words, int stdin_fd, int stdout_fd, int stderr_fd = -1)
 {
     std::vector<char *> argv;
     for (const std::string &word : words)
@@ -35,6 +35,8 @@ pid_t spawn(const std::vector<std::string> &words, int stdin_fd, int stdout_fd)
         posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
     if (stdout_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    if (stderr_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -56,12 +58,27 @@ pid_t spawn(const std::vector<std::string> &words, int stdin_fd, int stdout_fd)
     return error == 0 ? pid : -1;
 }
 
+// Takes what waits in a non-blocking descriptor, without waiting for more.
+void take_waiting(int fd, std::string &into)
+{
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0)
+            into.append(buffer, (size_t)got);
+    }
+}
+
 // Waits for the child, looking every few milliseconds for a stop signal,
-// which ends it. True if it exited with 0 and no stop came.
-bool wait_for(pid_t pid)
+// which ends it. True if it exited with 0 and no stop came. What the child
+// writes into `errors` (non-blocking, or -1) is taken into `said` meanwhile,
+// so that it never waits for room there.
+bool wait_for(pid_t pid, int errors = -1, std::string *said = nullptr)
 {
     int status = 0;
     for (;;) {
+        if (errors >= 0)
+            take_waiting(errors, *said);
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
             break;
@@ -71,7 +88,18 @@ bool wait_for(pid_t pid)
             kill(pid, SIGKILL);
         usleep(5000);
     }
+    if (errors >= 0)
+        take_waiting(errors, *said);
     return stop_signal() == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A pipe for a child's standard error: [0] ours, non-blocking; [1] its.
+bool error_pipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 }  // namespace
@@ -120,18 +148,56 @@ bool run_command(const std::vector<std::string> &words)
     return pid > 0 && wait_for(pid);
 }
 
+bool run_command(const std::vector<std::string> &words, std::string &said)
+{
+    int fds[2];
+    if (!error_pipe(fds))
+        return false;
+    pid_t pid = spawn(words, -1, -1, fds[1]);
+    close(fds[1]);
+    bool ok = pid > 0 && wait_for(pid, fds[0], &said);
+    close(fds[0]);
+    return ok;
+}
+
+std::string first_line(const std::string &said, const std::string &otherwise)
+{
+    size_t start = said.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return otherwise;
+    size_t end = said.find_first_of("\r\n", start);
+    return said.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string last_line(const std::string &said, const std::string &otherwise)
+{
+    size_t end = said.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos)
+        return otherwise;
+    size_t start = said.find_last_of("\r\n", end);
+    return said.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
 CommandInput::~CommandInput()
 {
     abandon();
 }
 
-bool CommandInput::start(const std::vector<std::string> &words)
+bool CommandInput::start(const std::vector<std::string> &words, bool keep_errors)
 {
-    int fds[2];
+    int fds[2], errors[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    pid_ = spawn(words, fds[0], -1);
+    if (keep_errors && !error_pipe(errors)) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    pid_ = spawn(words, fds[0], -1, errors[1]);
     close(fds[0]);
+    if (errors[1] >= 0)
+        close(errors[1]);
+    errors_ = errors[0];
     if (pid_ < 0) {
         close(fds[1]);
         return false;
@@ -164,9 +230,22 @@ bool CommandInput::finish()
     in_ = -1;
     if (pid_ <= 0)
         return false;
-    bool ok = wait_for(pid_);
+    bool ok = wait_for(pid_, errors_, &said_);
     pid_ = -1;
     return ok;
+}
+
+std::string CommandInput::said()
+{
+    if (errors_ >= 0) {
+        // Its end of the pipe closes when it ends: read up to there.
+        std::vector<std::uint8_t> rest;
+        read_to_end(errors_, rest);
+        said_.append(rest.begin(), rest.end());
+        close(errors_);
+        errors_ = -1;
+    }
+    return said_;
 }
 
 void CommandInput::kill()
@@ -189,6 +268,9 @@ void CommandInput::abandon()
     if (in_ >= 0)
         close(in_);
     in_ = -1;
+    if (errors_ >= 0)
+        close(errors_);
+    errors_ = -1;
 }
 
 }  // namespace capture

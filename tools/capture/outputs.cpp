@@ -1,9 +1,13 @@
 #include "outputs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "convert.h"
@@ -85,6 +89,37 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A test seam: CAPTURE_TEST_WRITE_DELAY_MS=N makes each PNG writer wait N
+// milliseconds before it writes, so that a test can hold the capture to
+// waiting for its slowest writer before it ends.
+int write_delay_ms()
+{
+    const char *value = std::getenv("CAPTURE_TEST_WRITE_DELAY_MS");
+    return value == nullptr ? 0 : std::atoi(value);
+}
+
+// Fails the capture over an encoder that did not finish its file: one line
+// with the first line of what ffmpeg said, or `otherwise`.
+[[noreturn]] void encoder_failed(const std::string &what, const std::string &said, const std::string &otherwise)
+{
+    fail("ffmpeg could not " + what + ": " + first_line(said, otherwise));
+}
+
+// A whole file; false if it cannot be read.
+bool read_whole(const fs::path &path, std::vector<std::uint8_t> &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
+
+// Passes on what a command that succeeded still said.
+void pass_on(const std::string &said)
+{
+    if (!said.empty())
+        std::fputs(said.c_str(), stderr);
 }
 
 }  // namespace
@@ -174,15 +209,19 @@ void Outputs::queue_png(const PictureRef &picture, std::vector<std::string> name
 {
     const Geometry g = options_.geometry;
     const int level = options_.png_level;
-    const fs::path folder = frames_stage();
-    bool queued = workers_->submit([picture, names, g, level, folder]() -> std::string {
+    const fs::path folder = frames_stage(), shown = options_.frames;
+    const int delay_ms = write_delay_ms();
+    bool queued = workers_->submit([picture, names, g, level, folder, shown, delay_ms]() -> std::string {
         thread_local std::vector<std::uint8_t> rgb;
         to_rgb(*picture, g, rgb);
         std::vector<std::uint8_t> png = encode_png(g.width, g.height, rgb.data(), level);
+        if (delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         for (const std::string &name : names) {
-            std::string path = (folder / name).string();
-            if (!write_file(path, png))
-                return "cannot write " + path;
+            std::string why;
+            // Named as asked for: the hidden folder goes with the failure.
+            if (!write_file((folder / name).string(), png, why))
+                return "cannot write " + (shown / name).string() + ": " + why;
         }
         return "";
     });
@@ -203,12 +242,14 @@ void Outputs::frame(int index, const PictureRef &picture)
     if (video_ && !video_->push(picture)) {
         if (stop_signal() != 0)
             return;
-        fail("the video encoder stopped taking frames (is ffmpeg with libx264 installed?)");
+        encoder_failed("encode the video into " + (scratch() / "video.mp4").string(), video_->said(),
+                       "it stopped taking frames (is ffmpeg with libx264 installed?)");
     }
     if (lossless_ && !lossless_->push(picture)) {
         if (stop_signal() != 0)
             return;
-        fail("the lossless encoder stopped taking frames (is ffmpeg with FFV1 installed?)");
+        encoder_failed("encode the lossless copy into " + (scratch() / "lossless.mkv").string(), lossless_->said(),
+                       "it stopped taking frames (is ffmpeg with FFV1 installed?)");
     }
     if (!options_.frames.empty()) {
         std::vector<std::string> names;
@@ -256,10 +297,18 @@ void Outputs::flip(long number, std::uint64_t at_us, const PictureRef &picture)
 void Outputs::finish(std::uint64_t ended_us)
 {
     progress_.step("encoding the last frames");
-    if (video_ && !video_->finish())
-        fail("ffmpeg could not encode the video");
-    if (lossless_ && !lossless_->finish())
-        fail("ffmpeg could not encode the lossless copy");
+    if (video_) {
+        if (!video_->finish())
+            encoder_failed("encode the video into " + (scratch() / "video.mp4").string(), video_->said(),
+                           "it did not finish");
+        pass_on(video_->said());
+    }
+    if (lossless_) {
+        if (!lossless_->finish())
+            encoder_failed("encode the lossless copy into " + (scratch() / "lossless.mkv").string(),
+                           lossless_->said(), "it did not finish");
+        pass_on(lossless_->said());
+    }
     if (workers_ && !workers_->drain()) {
         stop_if_asked();
         fail(workers_->error());
@@ -268,9 +317,9 @@ void Outputs::finish(std::uint64_t ended_us)
     write_soundtrack_and_videos();
     write_contact_sheet();
     if (!options_.timeline.empty()) {
-        std::string path = pending(options_.timeline);
-        if (!write_timeline(path, session_, stills_, ended_us))
-            fail("cannot write " + path);
+        std::string text = timeline_text(session_, stills_, ended_us), why;
+        if (!write_file(pending(options_.timeline), text.data(), text.size(), why))
+            fail("cannot write " + options_.timeline + ": " + why);
     }
     write_flip_hashes();
     progress_.clear();
@@ -287,8 +336,9 @@ void Outputs::write_soundtrack_and_videos()
         fail(error);
     std::string wav = options_.soundtrack.empty() ? (scratch() / "soundtrack.wav").string()
                                                   : pending(options_.soundtrack);
-    if (!write_wav(wav, sound))
-        fail("cannot write " + wav);
+    std::string why;
+    if (!write_wav(wav, sound, why))
+        fail("cannot write " + (options_.soundtrack.empty() ? wav : options_.soundtrack) + ": " + why);
     stop_if_asked();
     if (!options_.video.empty()) {
         progress_.step("putting the video and its sound together");
@@ -297,8 +347,10 @@ void Outputs::write_soundtrack_and_videos()
             "-i", (scratch() / "video.mp4").string(), "-i", wav,
             "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
             "-movflags", "+faststart", "-f", "mp4", pending(options_.video)};
-        if (!run_command(command))
-            fail("ffmpeg could not put the video and the soundtrack together");
+        std::string said;
+        if (!run_command(command, said))
+            encoder_failed("write " + options_.video + ", the video with its sound", said, "it failed");
+        pass_on(said);
     }
     if (!options_.lossless.empty()) {
         progress_.step("putting the lossless copy and its sound together");
@@ -307,8 +359,10 @@ void Outputs::write_soundtrack_and_videos()
             "-i", (scratch() / "lossless.mkv").string(), "-i", wav,
             "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "flac",
             "-f", "matroska", pending(options_.lossless)};
-        if (!run_command(command))
-            fail("ffmpeg could not put the lossless copy and the soundtrack together");
+        std::string said;
+        if (!run_command(command, said))
+            encoder_failed("write " + options_.lossless + ", the lossless copy with its sound", said, "it failed");
+        pass_on(said);
     }
 }
 
@@ -329,8 +383,9 @@ void Outputs::write_contact_sheet()
             png = (scratch() / frame_name(still.frame)).string();
             std::vector<std::uint8_t> rgb;
             to_rgb(*still.picture, unscaled, rgb);
-            if (!write_png(png, unscaled.width, unscaled.height, rgb.data(), 6))
-                fail("cannot write " + png);
+            std::string why;
+            if (!write_png(png, unscaled.width, unscaled.height, rgb.data(), 6, why))
+                fail("cannot write " + png + ": " + why);
             char at[32];
             std::snprintf(at, sizeof at, "%.2f s", (double)session_.frame_time_us(still.frame) / 1e6);
             when = at;
@@ -340,17 +395,26 @@ void Outputs::write_contact_sheet()
     }
     manifest.close();
     std::vector<std::string> command = {"/usr/bin/python3", std::string(CAPTURE_TOOL_DIR) + "/contact_sheet.py",
-                                        (scratch() / "sheet.txt").string(), pending(options_.contact_sheet)};
-    if (!run_command(command))
-        fail("could not compose the contact sheet");
+                                        (scratch() / "sheet.txt").string(), (scratch() / "sheet.png").string()};
+    std::string said;
+    if (!run_command(command, said))
+        fail("could not compose the contact sheet: " + last_line(said, "contact_sheet.py failed"));
+    pass_on(said);
+    // Composed in the scratch folder, written here: a failure to write it
+    // has the system's reason, not a script's traceback.
+    std::vector<std::uint8_t> sheet;
+    std::string why;
+    if (!read_whole(scratch() / "sheet.png", sheet))
+        fail("could not compose the contact sheet: contact_sheet.py wrote nothing");
+    if (!write_file(pending(options_.contact_sheet), sheet, why))
+        fail("cannot write " + options_.contact_sheet + ": " + why);
 }
 
 void Outputs::write_flip_hashes()
 {
     if (options_.flip_hashes.empty())
         return;
-    std::string path = pending(options_.flip_hashes);
-    std::ofstream out(path);
+    std::ostringstream out;
     char hash[17];
     std::uint64_t previous = 0;
     for (const FlipRecord &flip : flips_) {
@@ -359,9 +423,9 @@ void Outputs::write_flip_hashes()
         std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)value);
         out << flip.number << " " << ms_text(flip.at_us) << " " << hash << "\n";
     }
-    out.close();
-    if (!out)
-        fail("cannot write " + path);
+    std::string text = out.str(), why;
+    if (!write_file(pending(options_.flip_hashes), text.data(), text.size(), why))
+        fail("cannot write " + options_.flip_hashes + ": " + why);
 }
 
 }  // namespace capture

@@ -1,7 +1,9 @@
 #include "png.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include <zlib.h>
 
@@ -62,19 +64,33 @@ std::vector<std::uint8_t> encode_png(int w, int h, const std::uint8_t *rgb, int 
     return png;
 }
 
-bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes)
+bool write_file(const std::string &path, const void *bytes, std::size_t size, std::string &why)
 {
+    // The reason is taken where the call fails: a full disk shows in the
+    // write or, for what stdio kept back, in the close.
     FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == NULL)
+    if (file == NULL) {
+        why = std::generic_category().message(errno);
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    }
+    int error = 0;
+    if (std::fwrite(bytes, 1, size, file) != size)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error != 0)
+        why = std::generic_category().message(error);
+    return error == 0;
 }
 
-bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level)
+bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes, std::string &why)
 {
-    return write_file(path, encode_png(w, h, rgb, level));
+    return write_file(path, bytes.data(), bytes.size(), why);
+}
+
+bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level, std::string &why)
+{
+    return write_file(path, encode_png(w, h, rgb, level), why);
 }
 
 }  // namespace capture

@@ -1,12 +1,12 @@
 #include "soundtrack.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <SDL_mixer.h>
 
 #include "external.h"
 #include "mixing.h"
+#include "png.h"
 
 namespace capture {
 
@@ -154,7 +154,7 @@ bool mix_soundtrack(const Session &session, Soundtrack &out, std::string &error)
     return true;
 }
 
-bool write_wav(const std::string &path, const Soundtrack &sound)
+bool write_wav(const std::string &path, const Soundtrack &sound, std::string &why)
 {
     std::uint32_t data_bytes = (std::uint32_t)(sound.pcm.size() * 2);
     std::vector<std::uint8_t> header;
@@ -173,12 +173,7 @@ bool write_wav(const std::string &path, const Soundtrack &sound)
     for (std::int16_t v : sound.pcm)
         put16(header, (std::uint16_t)v);
 
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == NULL)
-        return false;
-    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    return write_file(path, header, why);
 }
 
 }  // namespace capture

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "interrupt.h"
 
@@ -48,6 +49,17 @@ void remove_partial_output()
         fs::remove_all(frames_folder_stage, ignored);
     for (auto it = made_folders.rbegin(); it != made_folders.rend(); ++it)
         fs::remove(*it, ignored);  // only if still empty
+}
+
+// Ends the process once what it wrote is gone and its line is out. Not
+// through exit(): a capture may end while the demo plays, with SDL's sound
+// thread still calling into libraries that exit() would unload under it.
+[[noreturn]] void end_now(int status)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 bool can_write_into(const fs::path &folder)
@@ -133,7 +145,7 @@ void stopped()
     remove_partial_output();
     std::fprintf(stderr, "capture: stopped by %s; removed what it had written, no output was made\n",
                  signal_name(signal));
-    std::exit(128 + signal);
+    end_now(128 + signal);
 }
 
 void stop_if_asked()
@@ -147,7 +159,7 @@ void fail(const std::string &message)
     stop_if_asked();
     remove_partial_output();
     std::fprintf(stderr, "capture: %s\n", message.c_str());
-    std::exit(1);
+    end_now(1);
 }
 
 void on_give_up(std::function<void()> action)

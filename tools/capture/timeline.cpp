@@ -1,17 +1,16 @@
 #include "timeline.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "options.h"
 
 namespace capture {
 
-bool write_timeline(const std::string &path, const Session &session, const std::vector<Still> &stills,
-                    std::uint64_t ended_us)
+std::string timeline_text(const Session &session, const std::vector<Still> &stills, std::uint64_t ended_us)
 {
     const Settings &settings = session.settings();
-    std::ofstream out(path);
+    std::ostringstream out;
     out << "# what the capture saw, in virtual milliseconds from tick 0\n";
     out << "fps " << settings.fps << "\n";
     out << "frames " << session.frame_count() << "\n";
@@ -35,8 +34,7 @@ bool write_timeline(const std::string &path, const Session &session, const std::
     out << "flips " << session.flips() << "\n";
     out << "passes " << session.passes() << "\n";
     out << "end " << ms_text(ended_us) << "\n";
-    out.close();
-    return (bool)out;
+    return out.str();
 }
 
 }  // namespace capture

@@ -38,8 +38,7 @@ struct Still {
     int frame = -1;
 };
 
-// Writes the timeline; false on a write error.
-bool write_timeline(const std::string &path, const Session &session, const std::vector<Still> &stills,
-                    std::uint64_t ended_us);
+// The timeline's text.
+std::string timeline_text(const Session &session, const std::vector<Still> &stills, std::uint64_t ended_us);
 
 }  // namespace capture

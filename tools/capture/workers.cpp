@@ -101,7 +101,7 @@ EncoderFeed::~EncoderFeed()
 
 bool EncoderFeed::start()
 {
-    if (!encoder_.start(command_))
+    if (!encoder_.start(command_, true))
         return false;
     HoldStopSignals hold;  // inherited by the thread
     thread_ = std::thread([this] { run(); });

@@ -75,6 +75,9 @@ public:
     // Every frame written, the input closed, the encoder finished: true if
     // it exited with 0.
     bool finish();
+    // What the encoder wrote on standard error, once it has ended: after
+    // finish(), or once push() found it no longer takes frames.
+    std::string said() { return encoder_.said(); }
     // Ends the encoder and the thread at once.
     void abandon();
 
