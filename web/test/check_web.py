@@ -291,7 +291,7 @@ def read_timeline(path):
 def frames_run(engine, site, work, hashes_path, timeline_path):
     native = read_flip_hashes(hashes_path)
     with served(site) as url:
-        report = drive(engine, "virtual", work, url + "probe/virtual.html", "--timeout", "300")
+        report = drive(engine, "virtual", work, url + "probe/virtual.html?hold=1", "--timeout", "300")
     print(f"        {report['version']}; the run took {report['seconds']:.1f} s, "
           f"{len(report['hashes'])} frames read back and hashed")
     check(report["state"] == "ended" and report["exitStatus"] == 0, f"the run ends with status 0 ({report['state']})")

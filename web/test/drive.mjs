@@ -342,7 +342,7 @@ async function run(engine, url) {
     await sleep(200);
     await engine.key(false);
   }
-  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing', started);
+  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing' && state !== 'waiting', started);
   report.seconds = (Date.now() - started) / 1000;
   if (rate > 1) await engine.throttle(1);
   report.after = await engine.evaluate(SHOWN);

@@ -12,6 +12,10 @@ window.probe = {
   soundState: [],  // [performance.now(), state, reason]
   errors: [],
   runs: 0,
+  progress: [],    // [performance.now(), received, total, startInMs, ready]
+  startAt: null,   // performance.now() when the run began ('start')
+  mediaWaits: [],  // the demo waited for media: {atMs, waitedMs}
+  musicLate: [],   // the music played on before its sound came: {atMs}
 };
 
 window.addEventListener('error', (e) => window.probe.errors.push(String(e.message || e)));
@@ -34,6 +38,13 @@ window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('u
     player.addEventListener('sound-log', (e) => p.sound.push(e.detail.text));
     player.addEventListener('sound-start', (e) => p.started.push(e.detail));
     player.addEventListener('sound-state', (e) => p.soundState.push([performance.now(), e.detail.state, e.detail.reason]));
+    player.addEventListener('progress', (e) => {
+      const d = e.detail;
+      p.progress.push([performance.now(), d.received, d.total, d.startInMs, d.ready]);
+    });
+    player.addEventListener('start', () => { p.startAt = performance.now(); });
+    player.addEventListener('media-wait', (e) => p.mediaWaits.push(e.detail));
+    player.addEventListener('music-late', (e) => p.musicLate.push(e.detail));
     const run = player.run.bind(player);
     player.run = (...a) => {
       p.runs += 1;
@@ -42,6 +53,9 @@ window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('u
       p.sound = [];
       p.started = [];
       p.soundState = [];
+      p.startAt = null;
+      p.mediaWaits = [];
+      p.musicLate = [];
       return run(...a);
     };
     return player;
