@@ -54,7 +54,8 @@
       progressBar.max = p.total;
       progressBar.value = p.received;
     }
-    let text = p.total > 0 ? mb(p.received) + ' of ' + mb(p.total) + ' MB' : 'Loading the demo…';
+    let text = p.total > 0 ? mb(p.received) + ' of ' + mb(p.total) + ' MB'
+      : p.received > 0 ? mb(p.received) + ' MB' : 'Loading the demo…';
     if (document.body.dataset.state === 'waiting') {
       text += p.startInMs === null ? ', starting when enough has arrived'
         : p.startInMs > 0 ? ', starting in about ' + Math.max(1, Math.round(p.startInMs / 1000)) + ' s'

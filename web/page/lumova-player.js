@@ -1,8 +1,9 @@
 // The player: runs the demo's WebAssembly build (lumova.js, lumova.wasm) in a
 // canvas, with this file as its host: the clock, the waits, the keys, the
 // sound and the media. It starts fetching as soon as it is loaded: the media
-// archive (lumova.data), the demo's code and the sound mixer (mixer.wasm,
-// played in mixer-worklet.js). It knows nothing of the page's controls,
+// archive (lumova.data), the demo's code (lumova.js, which it adds to the
+// page, and lumova.wasm) and the sound mixer (mixer.wasm, played in
+// mixer-worklet.js). It knows nothing of the page's controls,
 // which use it through LumovaPlayer.load() and Player.run().
 //
 // The archive comes as pieces in the order the demo first needs them, each
@@ -74,17 +75,45 @@ const LumovaPlayer = (() => {
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
+  // ---- what arrives: every byte of the demo's, over the one link ----
+
+  // The bytes of all of the demo's fetches, as they come: the rate the link
+  // gives them, which is what the rest will come at.
+  class Link {
+    constructor() {
+      this.received = 0;
+      this.arrivals = []; // [performance.now(), bytes received]
+    }
+
+    got(bytes) {
+      this.received += bytes;
+      this.arrivals.push([performance.now(), this.received]);
+    }
+
+    // Bytes a millisecond, or 0 while too few have come to tell: the lower
+    // of the whole and the last RATE_WINDOW_MS.
+    rate(now) {
+      const a = this.arrivals;
+      if (a.length < 2 || now - a[0][0] < RATE_MIN_MS) return 0;
+      const whole = (this.received - a[0][1]) / (now - a[0][0]);
+      let i = a.length - 1;
+      while (i > 0 && a[i][0] > now - RATE_WINDOW_MS) i--;
+      const lately = (this.received - a[i][1]) / Math.max(1, now - a[i][0]);
+      return Math.min(whole, lately);
+    }
+  }
+
   // ---- the media archive, as it arrives ----
 
   const KINDS = ['picture', 'sample', 'music', 'other'];
 
   class Media extends EventTarget {
-    constructor(url) {
+    constructor(url, link) {
       super();
       this.url = url;
+      this.link = link;
       this.total = 0;          // the archive's length, once known
       this.received = 0;
-      this.arrivals = [];      // [performance.now(), bytes received]
       this.decoding = null;    // how the music is decoded as it comes
       this.musicFrames = 0;
       this.pieces = null;      // in the archive's order
@@ -110,7 +139,7 @@ const LumovaPlayer = (() => {
         const { done, value } = await reader.read();
         if (done) break;
         this.received += value.length;
-        this.arrivals.push([performance.now(), this.received]);
+        this.link.got(value.length);
         this.queue.push(value);
         this.queued += value.length;
         this.take();
@@ -230,27 +259,18 @@ const LumovaPlayer = (() => {
       this.dispatchEvent(new CustomEvent('piece', { detail: { piece: piece, file: file } }));
     }
 
-    // Bytes a millisecond, or 0 while too few have come to tell.
-    rate(now) {
-      const a = this.arrivals;
-      if (a.length < 2 || now - a[0][0] < RATE_MIN_MS) return 0;
-      const whole = (this.received - a[0][1]) / (now - a[0][0]);
-      let i = a.length - 1;
-      while (i > 0 && a[i][0] > now - RATE_WINDOW_MS) i--;
-      const lately = (this.received - a[i][1]) / Math.max(1, now - a[i][0]);
-      return Math.min(whole, lately);
-    }
-
     // Milliseconds until a run started then has every piece in before it is
-    // needed (0: now); Infinity while the rate is not known.
-    startIn(now) {
+    // needed (0: now); Infinity while the rate is not known. `ahead` bytes
+    // of other fetches come first.
+    startIn(now, ahead) {
       if (this.failed) return Infinity;
       if (this.pieces === null) return this.done ? 0 : Infinity;
-      const rate = this.rate(now) * RATE_SHARE;
+      const rate = this.link.rate(now) * RATE_SHARE;
       let wait = 0;
       for (const p of this.pieces) {
         if (p.ready) continue;
-        const comes = p.end <= this.received ? 0 : rate > 0 ? (p.end - this.received) / rate : Infinity;
+        const left = p.end - this.received;
+        const comes = left <= 0 ? 0 : rate > 0 ? (left + ahead) / rate : Infinity;
         wait = Math.max(wait, comes - (p.need - MARGIN_MS));
       }
       return wait;
@@ -335,7 +355,7 @@ const LumovaPlayer = (() => {
   // The demo's code and the mixer: fetched (counting the bytes) and
   // compiled while the rest arrives.
   class Code {
-    constructor(url, onBytes) {
+    constructor(url, link, onBytes) {
       this.total = 0;
       this.received = 0;
       this.module = (async () => {
@@ -348,6 +368,7 @@ const LumovaPlayer = (() => {
           if (done) break;
           parts.push(value);
           this.received += value.length;
+          link.got(value.length);
           onBytes();
         }
         return WebAssembly.compile(await new Blob(parts).arrayBuffer());
@@ -355,6 +376,23 @@ const LumovaPlayer = (() => {
       this.compiled = null;
       this.module.then((m) => { this.compiled = m; onBytes(); }, () => {});
     }
+  }
+
+  // The demo's JavaScript half, which makes its module (createLumova): a
+  // script of the page, added beside the rest.
+  function addScript(url) {
+    return new Promise((resolve, reject) => {
+      if (typeof createLumova === 'function') {
+        resolve();
+        return;
+      }
+      const script = document.createElement('script');
+      script.src = url;
+      script.async = true;
+      script.onload = () => resolve();
+      script.onerror = () => reject(new Error(url + ' did not load'));
+      document.head.appendChild(script);
+    });
   }
 
   // ---- the sound output: an AudioContext with the mixer in its worklet ----
@@ -470,9 +508,13 @@ const LumovaPlayer = (() => {
       this.waiting = false;
       this.progressTimer = 0;
       const tell = () => this.progress();
-      this.media = new Media(base + 'lumova.data');
-      this.code = new Code(base + 'lumova.wasm', tell);
-      this.mixer = worklet ? new Code(base + 'mixer.wasm', tell) : null;
+      const link = new Link();
+      this.media = new Media(base + 'lumova.data', link);
+      this.code = new Code(base + 'lumova.wasm', link, tell);
+      this.mixer = worklet ? new Code(base + 'mixer.wasm', link, tell) : null;
+      this.script = false;
+      const script = addScript(base + 'lumova.js');
+      script.then(() => { this.script = true; tell(); }, () => {});
       this.music = null;
       this.failed = null;
       this.media.addEventListener('progress', tell);
@@ -491,6 +533,7 @@ const LumovaPlayer = (() => {
       };
       this.media.addEventListener('error', (e) => fail(e.detail.error));
       this.code.module.catch(fail);
+      script.catch(fail);
       if (this.mixer !== null) this.mixer.module.catch(fail);
       // The countdown moves on between arrivals too.
       this.progressTimer = setInterval(tell, 250);
@@ -508,8 +551,11 @@ const LumovaPlayer = (() => {
     // milliseconds, or Infinity while not known.
     startIn() {
       if (this.failed !== null) return Infinity;
-      const wait = this.media.startIn(performance.now());
-      const code = this.code.compiled !== null && (this.mixer === null || this.mixer.compiled !== null);
+      // The code still to come shares the link.
+      const ahead = [this.code].concat(this.mixer !== null ? [this.mixer] : [])
+        .reduce((n, c) => n + (c.total > 0 ? Math.max(0, c.total - c.received) : 0), 0);
+      const wait = this.media.startIn(performance.now(), ahead);
+      const code = this.script && this.code.compiled !== null && (this.mixer === null || this.mixer.compiled !== null);
       const music = this.musicReady();
       return code && music ? wait : Math.max(wait, 100);
     }
@@ -529,13 +575,14 @@ const LumovaPlayer = (() => {
       const received = parts.reduce((n, p) => n + p.received, 0);
       const total = parts.every((p) => p.total > 0) ? parts.reduce((n, p) => n + p.total, 0) : 0;
       const wait = this.startIn();
-      const done = this.media.done && this.code.compiled !== null && (this.mixer === null || this.mixer.compiled !== null);
+      const done = this.media.done && this.script && this.code.compiled !== null &&
+        (this.mixer === null || this.mixer.compiled !== null);
       if (done && (this.music === null || this.music.complete || this.music.failed)) {
         clearInterval(this.progressTimer);
       }
       this.emit('progress', {
         received: received,
-        total: Math.max(total, received),
+        total: total > 0 ? Math.max(total, received) : 0,
         startInMs: wait === Infinity ? null : Math.ceil(wait),
         ready: wait === 0,
       });
@@ -605,7 +652,7 @@ const LumovaPlayer = (() => {
 
     // What the demo needs first is in, and its code.
     firstIn() {
-      if (this.media.pieces === null || this.code.compiled === null) return false;
+      if (this.media.pieces === null || this.code.compiled === null || !this.script) return false;
       return this.media.pieces.every((p) => p.ready || p.need > AHEAD_MS);
     }
 

@@ -16,6 +16,8 @@ window.probe = {
   startAt: null,   // performance.now() when the run began ('start')
   mediaWaits: [],  // the demo waited for media: {atMs, waitedMs}
   musicLate: [],   // the music played on before its sound came: {atMs}
+  musicWholeAt: null,    // performance.now() when the last of the music was in
+  firstMediaByte: null,  // when the first byte of the media came: {at, bar, text}
 };
 
 window.addEventListener('error', (e) => window.probe.errors.push(String(e.message || e)));
@@ -45,6 +47,25 @@ window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('u
     player.addEventListener('start', () => { p.startAt = performance.now(); });
     player.addEventListener('media-wait', (e) => p.mediaWaits.push(e.detail));
     player.addEventListener('music-late', (e) => p.musicLate.push(e.detail));
+    // The archive as it arrives: its first byte (was the bar there then?)
+    // and the music's last.
+    const media = player.media;
+    if (media) {
+      media.addEventListener('progress', () => {
+        if (p.firstMediaByte !== null || media.received === 0) return;
+        const bar = document.getElementById('progress');
+        const text = document.getElementById('progress-text');
+        p.firstMediaByte = {
+          at: performance.now(),
+          bar: !!bar && bar.getClientRects().length > 0 && getComputedStyle(bar).visibility !== 'hidden',
+          text: text ? text.textContent : '',
+        };
+      });
+      media.addEventListener('piece', (e) => {
+        const f = e.detail.file;
+        if (f.kind === 'music' && f.whole && p.musicWholeAt === null) p.musicWholeAt = performance.now();
+      });
+    }
     const run = player.run.bind(player);
     player.run = (...a) => {
       p.runs += 1;
