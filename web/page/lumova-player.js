@@ -37,13 +37,14 @@ const LumovaPlayer = (() => {
   // for it otherwise.
   const AHEAD_MS = 100;
   // A run starts when each piece is expected this long before the demo
-  // needs it, at this share of the rate the bytes have come at so far (the
-  // lower of the whole and the last RATE_WINDOW_MS), measured over
-  // RATE_MIN_MS at least.
+  // needs it, at this share of the rate the bytes have come at over the last
+  // RATE_WINDOW_MS, measured over RATE_MIN_MS at least, from RATE_SETTLE_MS
+  // after the first bytes were read.
   const MARGIN_MS = 750;
   const RATE_SHARE = 0.85;
   const RATE_WINDOW_MS = 3000;
   const RATE_MIN_MS = 500;
+  const RATE_SETTLE_MS = 300;
 
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
 
@@ -58,8 +59,18 @@ const LumovaPlayer = (() => {
     };
   }
 
+  // What the page's head began to fetch when it opened (index.html), taken
+  // up once; anything else is fetched now.
+  function early(url) {
+    const started = window.lumovaEarly;
+    if (!started || !(url in started)) return null;
+    const promise = started[url];
+    delete started[url];
+    return promise;
+  }
+
   async function fetchOk(url) {
-    const response = await fetch(url);
+    const response = await (early(url) || fetch(url));
     if (!response.ok) throw new Error(url + ': ' + response.status);
     return response;
   }
@@ -90,16 +101,18 @@ const LumovaPlayer = (() => {
       this.arrivals.push([performance.now(), this.received]);
     }
 
-    // Bytes a millisecond, or 0 while too few have come to tell: the lower
-    // of the whole and the last RATE_WINDOW_MS.
+    // Bytes a millisecond over the last RATE_WINDOW_MS, or 0 while too few
+    // have come to tell. The first RATE_SETTLE_MS of reading are left out:
+    // what came before the page read it arrives in a burst.
     rate(now) {
       const a = this.arrivals;
-      if (a.length < 2 || now - a[0][0] < RATE_MIN_MS) return 0;
-      const whole = (this.received - a[0][1]) / (now - a[0][0]);
+      if (a.length === 0) return 0;
+      const from = Math.max(a[0][0] + RATE_SETTLE_MS, now - RATE_WINDOW_MS);
+      if (now - from < RATE_MIN_MS) return 0;
       let i = a.length - 1;
-      while (i > 0 && a[i][0] > now - RATE_WINDOW_MS) i--;
-      const lately = (this.received - a[i][1]) / Math.max(1, now - a[i][0]);
-      return Math.min(whole, lately);
+      while (i > 0 && a[i - 1][0] >= from) i--;
+      const before = i > 0 ? a[i - 1][1] : 0;
+      return (this.received - before) / (now - from);
     }
   }
 
@@ -381,6 +394,8 @@ const LumovaPlayer = (() => {
   // The demo's JavaScript half, which makes its module (createLumova): a
   // script of the page, added beside the rest.
   function addScript(url) {
+    const started = early(url);
+    if (started !== null) return started;
     return new Promise((resolve, reject) => {
       if (typeof createLumova === 'function') {
         resolve();
@@ -507,6 +522,9 @@ const LumovaPlayer = (() => {
       this.demo = null;
       this.waiting = false;
       this.progressTimer = 0;
+      this.lastProgress = -Infinity;
+      this.wasReady = false;
+      this.wasDone = false;
       const tell = () => this.progress();
       const link = new Link();
       this.media = new Media(base + 'lumova.data', link);
@@ -570,13 +588,21 @@ const LumovaPlayer = (() => {
       return this.media.pieces !== null;
     }
 
+    // What has come, to the page: at most ten times a second, and at once
+    // when a run could start or everything is in.
     progress() {
-      const parts = [this.media, this.code].concat(this.mixer !== null ? [this.mixer] : []);
-      const received = parts.reduce((n, p) => n + p.received, 0);
-      const total = parts.every((p) => p.total > 0) ? parts.reduce((n, p) => n + p.total, 0) : 0;
+      const now = performance.now();
       const wait = this.startIn();
       const done = this.media.done && this.script && this.code.compiled !== null &&
         (this.mixer === null || this.mixer.compiled !== null);
+      const ready = wait === 0;
+      if (now - this.lastProgress < 100 && ready === this.wasReady && done === this.wasDone) return;
+      this.lastProgress = now;
+      this.wasReady = ready;
+      this.wasDone = done;
+      const parts = [this.media, this.code].concat(this.mixer !== null ? [this.mixer] : []);
+      const received = parts.reduce((n, p) => n + p.received, 0);
+      const total = parts.every((p) => p.total > 0) ? parts.reduce((n, p) => n + p.total, 0) : 0;
       if (done && (this.music === null || this.music.complete || this.music.failed)) {
         clearInterval(this.progressTimer);
       }
@@ -584,7 +610,7 @@ const LumovaPlayer = (() => {
         received: received,
         total: total > 0 ? Math.max(total, received) : 0,
         startInMs: wait === Infinity ? null : Math.ceil(wait),
-        ready: wait === 0,
+        ready: ready,
       });
     }
 

@@ -23,6 +23,7 @@
 //                                     "Fast 3G", "Slow 3G", "Fast 4G"), or
 //                                     KBPS/LATENCY_MS (kilobits a second)
 //                  --to-end           wait for the run's end too
+//                  --all-in           wait until every response is in
 //                  --half-shot FILE   a screenshot when half the bytes are in
 //
 // Exit status: 0 when the page was driven to its end (whatever it showed),
@@ -134,7 +135,24 @@ async function puppeteerEngine(kind) {
     // response took on the wire (headers included) are counted.
     async network(conditions, wire) {
       const c = await session();
-      c.on('Network.loadingFinished', (e) => { wire.bytes += e.encodedDataLength; wire.responses += 1; });
+      // And when the page's request went out and the archive's first byte
+      // came, on the network's own clock.
+      const urls = new Map();
+      c.on('Network.requestWillBeSent', (e) => {
+        if (!urls.has(e.requestId)) wire.pending += 1;
+        urls.set(e.requestId, e.request.url);
+        if (e.type === 'Document' && wire.pageAt === null) wire.pageAt = e.timestamp;
+      });
+      c.on('Network.dataReceived', (e) => {
+        wire.received += e.encodedDataLength;
+        if (wire.mediaAt === null && /lumova\.data$/.test(urls.get(e.requestId) || '')) wire.mediaAt = e.timestamp;
+      });
+      c.on('Network.loadingFinished', (e) => {
+        wire.bytes += e.encodedDataLength;
+        wire.responses += 1;
+        wire.pending -= 1;
+      });
+      c.on('Network.loadingFailed', () => { wire.pending -= 1; });
       await c.send('Network.enable');
       await c.send('Network.setCacheDisabled', { cacheDisabled: true });
       await c.send('Network.emulateNetworkConditions', {
@@ -405,13 +423,15 @@ async function networkConditions(name) {
 // tapped, and note from the page's own clock (0: the navigation's start)
 // when each thing came.
 async function first(engine, url) {
-  const report = { engine: engine.name, version: engine.version, network: textOption('--network', 'Slow 4G') };
-  const conditions = await networkConditions(report.network);
-  report.conditions = conditions;
-  const wire = { bytes: 0, responses: 0 };
-  await engine.network(conditions, wire);
+  const report = { engine: engine.name, version: engine.version, network: textOption('--network', null) };
+  const wire = { bytes: 0, responses: 0, pageAt: null, mediaAt: null, received: 0, pending: 0 };
+  if (report.network !== null) {
+    if (!engine.network) throw new Error(engine.name + ' cannot emulate a network here');
+    report.conditions = await networkConditions(report.network);
+    await engine.network(report.conditions, wire);
+  }
   const started = Date.now();
-  await engine.startGoto(url);
+  await (engine.startGoto || engine.goto)(url);
   await waitFor(engine, `(() => { const b = document.getElementById('start');
     return !!b && !b.disabled && !b.hidden && typeof window.probe === 'object'; })()`, 60000, 'waiting for Play');
   if (engine.tap) await engine.tap('#start');
@@ -437,6 +457,12 @@ async function first(engine, url) {
       bar: (() => { const b = document.getElementById('progress'); return !!b && b.getClientRects().length > 0; })() }))()`);
     if (s.state === 'waiting') report.whileWaiting.push(s);
   });
+  report.wireByFirstFrame = wire.received;
+  if (flag('--all-in')) {
+    // Every response finished: all the bytes the page takes.
+    const until = Date.now() + timeoutMs;
+    while ((wire.pending > 0 || wire.responses === 0) && Date.now() < until) await sleep(200);
+  }
   if (flag('--to-end')) {
     await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing' && state !== 'waiting',
       started);
@@ -449,6 +475,7 @@ async function first(engine, url) {
   await sleep(200);
   report.wireBytes = wire.bytes;
   report.wireResponses = wire.responses;
+  report.mediaFirstByteMs = wire.pageAt !== null && wire.mediaAt !== null ? (wire.mediaAt - wire.pageAt) * 1000 : null;
   return collect(engine, report, ['lines', 'flips', 'sound', 'errors', 'progress', 'startAt', 'mediaWaits',
     'musicLate', 'musicWholeAt', 'firstMediaByte', 'soundState']);
 }
