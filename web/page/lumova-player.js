@@ -94,6 +94,27 @@ const LumovaPlayer = (() => {
     constructor() {
       this.received = 0;
       this.arrivals = []; // [performance.now(), bytes received]
+      this.counted = new Set(); // the addresses whose bytes come through got()
+      // The page's other responses (the page, its scripts) share the link
+      // too: their bytes, once each is in, over the time it took, from the
+      // browser's timing of it ([from, to, bytes]).
+      this.others = [];
+      try {
+        const seen = (entries) => {
+          for (const e of entries) {
+            if (this.counted.has(e.name) || !(e.transferSize > 0)) continue;
+            this.others.push([e.responseStart || e.startTime, e.responseEnd, e.transferSize]);
+          }
+        };
+        seen(performance.getEntriesByType('navigation'));
+        new PerformanceObserver((list) => seen(list.getEntries())).observe({ type: 'resource', buffered: true });
+      } catch (e) {
+        // Without the browser's timing, the rate is only a little lower.
+      }
+    }
+
+    count(url) {
+      this.counted.add(new URL(url, location.href).href);
     }
 
     got(bytes) {
@@ -112,7 +133,12 @@ const LumovaPlayer = (() => {
       let i = a.length - 1;
       while (i > 0 && a[i - 1][0] >= from) i--;
       const before = i > 0 ? a[i - 1][1] : 0;
-      return (this.received - before) / (now - from);
+      let others = 0;
+      for (const [start, end, bytes] of this.others) {
+        const within = Math.min(end, now) - Math.max(start, from);
+        if (within > 0) others += bytes * within / Math.max(1, end - start);
+      }
+      return (this.received - before + others) / (now - from);
     }
   }
 
@@ -125,6 +151,7 @@ const LumovaPlayer = (() => {
       super();
       this.url = url;
       this.link = link;
+      link.count(url);
       this.total = 0;          // the archive's length, once known
       this.received = 0;
       this.decoding = null;    // how the music is decoded as it comes
@@ -369,6 +396,7 @@ const LumovaPlayer = (() => {
   // compiled while the rest arrives.
   class Code {
     constructor(url, link, onBytes) {
+      link.count(url);
       this.total = 0;
       this.received = 0;
       this.module = (async () => {

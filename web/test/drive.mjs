@@ -25,6 +25,8 @@
 //                  --to-end           wait for the run's end too
 //                  --all-in           wait until every response is in
 //                  --half-shot FILE   a screenshot when half the bytes are in
+//                  --no-tap           no tap: stop at the half-way screenshot
+//                  --wait-shot FILE   a screenshot while the run waits to start
 //
 // Exit status: 0 when the page was driven to its end (whatever it showed),
 // 1 when it could not be, 3 when WebKit's web process crashed (the caller
@@ -37,7 +39,7 @@ import { spawn } from 'node:child_process';
 
 const args = process.argv.slice(2);
 const [engineName, task, outDir] = args;
-const VALUED = ['--escape-after', '--throttle', '--timeout', '--network', '--half-shot'];
+const VALUED = ['--escape-after', '--throttle', '--timeout', '--network', '--half-shot', '--wait-shot'];
 const urls = [];
 for (let i = 3; i < args.length; i++) {
   if (VALUED.includes(args[i])) i++;
@@ -434,6 +436,15 @@ async function first(engine, url) {
   await (engine.startGoto || engine.goto)(url);
   await waitFor(engine, `(() => { const b = document.getElementById('start');
     return !!b && !b.disabled && !b.hidden && typeof window.probe === 'object'; })()`, 60000, 'waiting for Play');
+  if (flag('--no-tap')) {
+    // Only the page as it loads: half the bytes, then stop.
+    await waitFor(engine, `(() => { const q = window.probe.progress; const l = q[q.length - 1];
+      return !!l && l[2] > 0 && l[1] >= l[2] / 2; })()`, timeoutMs, 'waiting for half the bytes');
+    report.halfShot = await engine.evaluate(SHOWN);
+    report.halfText = await engine.evaluate(`document.getElementById('progress-text').textContent`);
+    await engine.screenshot(textOption('--half-shot', path.join(outDir, 'half.png')));
+    return report;
+  }
   if (engine.tap) await engine.tap('#start');
   else await engine.click('#start');
   report.tapAt = await engine.evaluate('performance.now()');
@@ -456,6 +467,11 @@ async function first(engine, url) {
       text: (document.getElementById('progress-text') || {}).textContent || '',
       bar: (() => { const b = document.getElementById('progress'); return !!b && b.getClientRects().length > 0; })() }))()`);
     if (s.state === 'waiting') report.whileWaiting.push(s);
+    const waitShot = textOption('--wait-shot', null);
+    if (waitShot !== null && s.state === 'waiting' && /about [2-9]/.test(s.text) && !report.waitShot) {
+      report.waitShot = s;
+      await engine.screenshot(waitShot);
+    }
   });
   report.wireByFirstFrame = wire.received;
   if (flag('--all-in')) {
