@@ -38,11 +38,13 @@ const LumovaPlayer = (() => {
   const AHEAD_MS = 100;
   // A run starts when each piece is expected this long before the demo
   // needs it, at this share of the rate the bytes have come at over the last
-  // RATE_WINDOW_MS, measured over RATE_MIN_MS at least, from RATE_SETTLE_MS
-  // after the first bytes were read.
+  // RATE_WINDOW_MS (long enough that a busy page, which reads late and then
+  // all at once, does not look like a slow network), measured over
+  // RATE_MIN_MS at least, from RATE_SETTLE_MS after the first bytes were
+  // read.
   const MARGIN_MS = 750;
   const RATE_SHARE = 0.85;
-  const RATE_WINDOW_MS = 3000;
+  const RATE_WINDOW_MS = 6000;
   const RATE_MIN_MS = 500;
   const RATE_SETTLE_MS = 300;
 
