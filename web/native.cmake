@@ -15,7 +15,8 @@ target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
 target_link_libraries(websdl_native PRIVATE mixing)
 
 add_executable(web_sdl_tests
-  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/cases_real.cpp ${WEB_DIR}/prepare/prepare_lib.cpp
+  ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/test_prepare.cpp ${WEB_DIR}/test/native/cases_real.cpp
+  ${WEB_DIR}/prepare/prepare_lib.cpp
   ${CMAKE_SOURCE_DIR}/src/runtime/picture.cpp)
 target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(web_sdl_tests PRIVATE websdl_native PkgConfig::SDL ZLIB::ZLIB GTest::gtest GTest::gtest_main)
@@ -64,6 +65,21 @@ if(NOT DEMO_SANITIZE)
         FIXTURES_REQUIRED "web_site;web_driver;web_native" LABELS web TIMEOUT 420)
     endif()
   endforeach()
+  # The page on a slow network: the bar, a tap before enough has arrived,
+  # the first frame before the music's last byte, never a wait for media in
+  # mid-run (Chromium under DevTools' network emulation; Firefox and WebKit
+  # through the tests' own slow link); and on a network slower than the demo
+  # plays, a start held back until the rest can arrive in time.
+  foreach(engine chromium firefox webkit)
+    add_test(NAME web_${engine}_streams_on_a_slow_network
+      COMMAND ${WEB_CHECK} ${engine} stream ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-${engine}/stream)
+    set_tests_properties(web_${engine}_streams_on_a_slow_network PROPERTIES
+      FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
+  endforeach()
+  add_test(NAME web_chromium_slow_network_delays_the_start
+    COMMAND ${WEB_CHECK} chromium slow ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-chromium/slow)
+  set_tests_properties(web_chromium_slow_network_delays_the_start PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
   add_test(NAME web_phone_taps_fits_and_keeps_pace COMMAND ${WEB_CHECK} phone phone ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
   set_tests_properties(web_phone_taps_fits_and_keeps_pace PROPERTIES
     FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 420)

@@ -56,11 +56,37 @@ mergeInto(LibraryManager.library, {
   },
 
   // The sample's bytes are copied: the page's audio thread keeps its own.
+  // Bytes still to come are copied from where they land (see below).
   lumova_chunk_load: function (pcm, bytes, volume) {
-    return Module.host.chunkLoad(new Int16Array(HEAPU8.slice(pcm, pcm + (bytes & ~1)).buffer), volume);
+    return Module.host.chunkLoad(HEAPU8, pcm, bytes & ~1, volume);
   },
 
   lumova_chunk_play: function (id, channel) {
     Module.host.chunkPlay(id, channel);
+  },
+
+  // The media that arrive while the demo runs: the host writes them into
+  // the demo's memory (which never grows) where they are waited for, at
+  // once when they come (the demo is then between two of its waits).
+  lumova_media_later: function (file, offset, to, bytes) {
+    return Module.host.mediaLater(HEAPU8, UTF8ToString(file), offset, to, bytes) ? 1 : 0;
+  },
+
+  lumova_media_copied: function (from, to, bytes) {
+    Module.host.mediaCopied(from, to, bytes);
+  },
+
+  lumova_media_freed: function (at) {
+    Module.host.mediaFreed(at);
+  },
+
+  lumova_media_due: function (nowMs) {
+    return Module.host.mediaDue(nowMs);
+  },
+
+  lumova_media_wait: function (nowMs) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.host.mediaWait(nowMs, wakeUp);
+    });
   },
 });

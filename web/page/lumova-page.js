@@ -1,6 +1,8 @@
 // The page's controls around the player (lumova-player.js): what the page
-// says before, during and after a run, the Play button, a click or tap to
-// start, Escape to stop, double-click for full screen.
+// says before, during and after a run, the download's progress, the Play
+// button (at any time: a tap before enough has arrived starts the run when
+// it has), a click or tap to start, Escape to stop, double-click for full
+// screen.
 'use strict';
 
 (() => {
@@ -12,6 +14,9 @@
   const startButton = document.getElementById('start');
   const noteText = document.getElementById('note');
   const soundLine = document.getElementById('sound-line');
+  const loading = document.getElementById('loading');
+  const progressBar = document.getElementById('progress');
+  const progressText = document.getElementById('progress-text');
 
   function show(text, note) {
     statusText.textContent = text;
@@ -22,6 +27,7 @@
   function refuse(text) {
     show(text);
     startButton.hidden = true;
+    loading.hidden = true;
     document.body.dataset.state = 'unsupported';
   }
 
@@ -29,10 +35,48 @@
   let stopAsked = false;
   let silentReason = '';
   let soundLineTimer = 0;
+  let lastProgress = null;
+
+  // ---- the download ----
+
+  const mb = (bytes) => (bytes / 1e6).toFixed(1);
+
+  // The bar and its figures, "1.2 of 3.4 MB"; after a tap, how long until
+  // the run starts.
+  function onProgress(e) {
+    const p = e.detail;
+    lastProgress = p;
+    const state = document.body.dataset.state;
+    if (state === 'loading' && p.ready) {
+      document.body.dataset.state = 'ready';
+    }
+    if (p.total > 0) {
+      progressBar.max = p.total;
+      progressBar.value = p.received;
+    }
+    let text = p.total > 0 ? mb(p.received) + ' of ' + mb(p.total) + ' MB'
+      : p.received > 0 ? mb(p.received) + ' MB' : 'Loading the demo…';
+    if (document.body.dataset.state === 'waiting') {
+      text += p.startInMs === null ? ', starting when enough has arrived'
+        : p.startInMs > 0 ? ', starting in about ' + Math.max(1, Math.round(p.startInMs / 1000)) + ' s'
+          : ', starting';
+    }
+    progressText.textContent = text;
+    progressBar.setAttribute('aria-valuetext', text);
+    // Once all of it is in, the bar has said what it had to.
+    loading.hidden = p.total > 0 && p.received >= p.total && p.ready;
+  }
 
   // ---- a run ----
 
   function finished(status) {
+    if (status === null) {
+      // Called off before it started.
+      document.body.dataset.state = lastProgress !== null && lastProgress.ready ? 'ready' : 'loading';
+      show('Click or tap to play.');
+      startButton.disabled = false;
+      return;
+    }
     canvas.style.cursor = '';
     soundLine.hidden = true;
     let text;
@@ -50,16 +94,27 @@
   function play() {
     if (player === null || player.running || startButton.disabled) return;
     startButton.disabled = true;
-    overlay.hidden = true;
     stopAsked = false;
     silentReason = '';
-    document.body.dataset.state = 'playing';
+    // Until enough has arrived the page stays, with its bar; the player
+    // starts the run then ('start').
+    const waiting = lastProgress === null || !lastProgress.ready;
+    if (waiting) {
+      document.body.dataset.state = 'waiting';
+      show('It starts as soon as enough of it has arrived.');
+      if (lastProgress !== null) onProgress({ detail: lastProgress });
+    }
     // Called within the click or tap: the browser allows sound only then.
     player.run(canvas).then(finished, (err) => {
       document.body.dataset.state = 'failed';
       show('The demo could not start: ' + err);
       overlay.hidden = false;
     });
+  }
+
+  function onStart() {
+    overlay.hidden = true;
+    document.body.dataset.state = 'playing';
   }
 
   function onSoundState(e) {
@@ -77,6 +132,12 @@
 
   function key(event, down) {
     if (event.key !== 'Escape' || player === null || !player.running) return;
+    if (document.body.dataset.state === 'waiting') {
+      // Not started yet: it does not start.
+      if (down) player.quit();
+      event.preventDefault();
+      return;
+    }
     if (down) stopAsked = true;
     player.key(ESCAPE, down);
     event.preventDefault();
@@ -118,6 +179,15 @@
       return;
     }
     player = await LumovaPlayer.load('');
+    player.addEventListener('progress', onProgress);
+    player.addEventListener('start', onStart);
+    player.addEventListener('error', (e) => {
+      if (player.running) return;
+      document.body.dataset.state = 'failed';
+      loading.hidden = true;
+      startButton.disabled = true;
+      show('The demo could not load: ' + e.detail.error);
+    });
     player.addEventListener('line', (e) => {
       if (e.detail.stream === 'stdout') console.log(e.detail.text);
       else console.warn(e.detail.text);
@@ -129,7 +199,9 @@
         (has.secure ? '' : ' on a page that is not served over https or from localhost') +
         ': the demo plays without sound.';
     }
-    document.body.dataset.state = 'ready';
+    // Play from the start: a tap before enough has arrived starts the run
+    // when it has.
+    if (!document.body.dataset.state) document.body.dataset.state = 'loading';
     show('Click or tap to play.', note);
     startButton.disabled = false;
     startButton.focus();

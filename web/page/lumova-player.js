@@ -1,16 +1,31 @@
 // The player: runs the demo's WebAssembly build (lumova.js, lumova.wasm) in a
-// canvas, with this file as its host: the clock, the waits, the keys and the
-// sound. It loads the media archive (lumova.data) and the sound mixer
-// (mixer.wasm, played in mixer-worklet.js); it knows nothing of the page's
-// controls, which use it through LumovaPlayer.load() and Player.run().
+// canvas, with this file as its host: the clock, the waits, the keys, the
+// sound and the media. It starts fetching as soon as it is loaded: the media
+// archive (lumova.data), the demo's code (lumova.js, which it adds to the
+// page, and lumova.wasm) and the sound mixer (mixer.wasm, played in
+// mixer-worklet.js). It knows nothing of the page's controls,
+// which use it through LumovaPlayer.load() and Player.run().
+//
+// The archive comes as pieces in the order the demo first needs them, each
+// with that moment (web/prepare/prepare.h), and the music in pieces of about
+// a second, decoded while the rest arrives. A run starts once every piece
+// is expected in time at the rate the bytes are coming; what arrives after
+// the start goes straight into the running demo.
 //
 // A Player is an EventTarget. Each event's detail:
+//   progress     {received, total, startInMs, ready}  bytes of the demo in
+//                and in all; how long until a run could start (0: now,
+//                null: not yet known); ready: a run starts at once
+//   start        {}  a run asked for begins (its wait is over)
 //   line         {text, stream: 'stdout' | 'stderr'}  the program's output
 //   flip         {index, nowUs}  a frame is on the canvas; nowUs is the
 //                demo's clock at the flip, index counts from 1
 //   sound-log    {text}  a sound request, in the capture tool's timeline form
 //   sound-start  {what, seq, lateMs, frame}  a request began in the mix
 //   sound-state  {state: 'starting' | 'playing' | 'silent' | 'off', reason}
+//   media-wait   {atMs, waitedMs}  the demo waited for media it needed
+//   music-late   {atMs}  the music played on before its sound had come
+//   error        {error}  the demo cannot be loaded
 'use strict';
 
 const LumovaPlayer = (() => {
@@ -18,6 +33,20 @@ const LumovaPlayer = (() => {
   // How long the browser may take to start its sound output before the demo
   // is left to play silent.
   const SOUND_START_MS = 1500;
+  // What the demo needs within this many milliseconds must be in; it waits
+  // for it otherwise.
+  const AHEAD_MS = 100;
+  // A run starts when each piece is expected this long before the demo
+  // needs it, at this share of the rate the bytes have come at over the last
+  // RATE_WINDOW_MS (long enough that a busy page, which reads late and then
+  // all at once, does not look like a slow network), measured over
+  // RATE_MIN_MS at least, from RATE_SETTLE_MS after the first bytes were
+  // read.
+  const MARGIN_MS = 750;
+  const RATE_SHARE = 0.85;
+  const RATE_WINDOW_MS = 6000;
+  const RATE_MIN_MS = 500;
+  const RATE_SETTLE_MS = 300;
 
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
 
@@ -32,68 +61,391 @@ const LumovaPlayer = (() => {
     };
   }
 
-  // ---- the media archive: "LUMOVA-DATA 1\n", then per file the name's
-  // length, the name, the data's length and the data (lengths 32-bit
-  // little-endian), all gzipped ----
+  // What the page's head began to fetch when it opened (index.html), taken
+  // up once; anything else is fetched now.
+  function early(url) {
+    const started = window.lumovaEarly;
+    if (!started || !(url in started)) return null;
+    const promise = started[url];
+    delete started[url];
+    return promise;
+  }
 
-  async function fetchBytes(url) {
-    const response = await fetch(url);
+  async function fetchOk(url) {
+    const response = await (early(url) || fetch(url));
     if (!response.ok) throw new Error(url + ': ' + response.status);
     return response;
   }
 
-  async function loadArchive(base) {
-    const response = await fetchBytes(base + 'lumova.data');
-    const stream = response.body.pipeThrough(new DecompressionStream('gzip'));
-    const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
-    const head = 'LUMOVA-DATA 1\n';
-    const text = new TextDecoder();
-    if (text.decode(bytes.subarray(0, head.length)) !== head) throw new Error('lumova.data is not a media archive');
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const files = new Map();
-    let at = head.length;
-    while (at < bytes.length) {
-      const nameLength = view.getUint32(at, true);
-      const name = text.decode(bytes.subarray(at + 4, at + 4 + nameLength));
-      at += 4 + nameLength;
-      const size = view.getUint32(at, true);
-      files.set(name, bytes.subarray(at + 4, at + 4 + size));
-      at += 4 + size;
-    }
-    return files;
+  // A file's length as the server gives it, unless it is sent encoded.
+  function lengthOf(response) {
+    const n = Number(response.headers.get('Content-Length'));
+    return n > 0 && !response.headers.get('Content-Encoding') ? n : 0;
   }
 
-  // The music, decoded by the browser into the device's format: file name
-  // -> Int16Array, interleaved stereo.
-  async function decodeMusic(files) {
-    const music = new Map();
-    const OfflineContext = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    for (const [name, data] of files) {
-      if (!/\.mp3$/i.test(name)) continue;
+  async function inflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // ---- what arrives: every byte of the demo's, over the one link ----
+
+  // The bytes of all of the demo's fetches, as they come: the rate the link
+  // gives them, which is what the rest will come at.
+  class Link {
+    constructor() {
+      this.received = 0;
+      this.arrivals = []; // [performance.now(), bytes received]
+      this.counted = new Set(); // the addresses whose bytes come through got()
+      // The page's other responses (the page, its scripts) share the link
+      // too: their bytes, once each is in, over the time it took, from the
+      // browser's timing of it ([from, to, bytes]).
+      this.others = [];
       try {
-        const decoder = new OfflineContext(2, 1, SAMPLE_RATE);
-        const buffer = await decoder.decodeAudioData(data.slice().buffer);
-        const left = buffer.getChannelData(0);
-        const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-        const pcm = new Int16Array(buffer.length * 2);
-        for (let i = 0; i < buffer.length; i++) {
-          pcm[2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32768)));
-          pcm[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32768)));
-        }
-        music.set(name, pcm);
+        const seen = (entries) => {
+          for (const e of entries) {
+            if (this.counted.has(e.name) || !(e.transferSize > 0)) continue;
+            this.others.push([e.responseStart || e.startTime, e.responseEnd, e.transferSize]);
+          }
+        };
+        seen(performance.getEntriesByType('navigation'));
+        new PerformanceObserver((list) => seen(list.getEntries())).observe({ type: 'resource', buffered: true });
       } catch (e) {
-        console.warn('cannot decode ' + name + ': ' + e);
+        // Without the browser's timing, the rate is only a little lower.
       }
     }
-    return music;
+
+    count(url) {
+      this.counted.add(new URL(url, location.href).href);
+    }
+
+    got(bytes) {
+      this.received += bytes;
+      this.arrivals.push([performance.now(), this.received]);
+    }
+
+    // Bytes a millisecond over the last RATE_WINDOW_MS, or 0 while too few
+    // have come to tell. The first RATE_SETTLE_MS of reading are left out:
+    // what came before the page read it arrives in a burst.
+    rate(now) {
+      const a = this.arrivals;
+      if (a.length === 0) return 0;
+      const from = Math.max(a[0][0] + RATE_SETTLE_MS, now - RATE_WINDOW_MS);
+      if (now - from < RATE_MIN_MS) return 0;
+      let i = a.length - 1;
+      while (i > 0 && a[i - 1][0] >= from) i--;
+      const before = i > 0 ? a[i - 1][1] : 0;
+      let others = 0;
+      for (const [start, end, bytes] of this.others) {
+        const within = Math.min(end, now) - Math.max(start, from);
+        if (within > 0) others += bytes * within / Math.max(1, end - start);
+      }
+      return (this.received - before + others) / (now - from);
+    }
+  }
+
+  // ---- the media archive, as it arrives ----
+
+  const KINDS = ['picture', 'sample', 'music', 'other'];
+
+  class Media extends EventTarget {
+    constructor(url, link) {
+      super();
+      this.url = url;
+      this.link = link;
+      link.count(url);
+      this.total = 0;          // the archive's length, once known
+      this.received = 0;
+      this.decoding = null;    // how the music is decoded as it comes
+      this.musicFrames = 0;
+      this.pieces = null;      // in the archive's order
+      this.files = new Map();  // name -> {name, kind, length, data, head, need, pieces, whole, contiguous}
+      this.done = false;
+      this.failed = null;
+      this.queue = [];         // bytes read and not yet taken into pieces
+      this.queued = 0;
+      this.next = 0;           // the next piece to take
+      this.body = 0;           // where the pieces begin
+      this.unpacking = Promise.resolve();
+      this.read().catch((e) => {
+        this.failed = e;
+        this.dispatchEvent(new CustomEvent('error', { detail: { error: e } }));
+      });
+    }
+
+    async read() {
+      const response = await fetchOk(this.url);
+      this.total = lengthOf(response);
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        this.received += value.length;
+        this.link.got(value.length);
+        this.queue.push(value);
+        this.queued += value.length;
+        this.take();
+        this.dispatchEvent(new Event('progress'));
+      }
+      if (this.pieces === null || this.next < this.pieces.length) throw new Error('lumova.data ends early');
+      await this.unpacking;
+      this.done = true;
+      this.dispatchEvent(new Event('progress'));
+    }
+
+    // The first n bytes queued, taken from the queue or (peek) left there.
+    bytes(n, peek) {
+      const out = new Uint8Array(n);
+      let at = 0;
+      let i = 0;
+      while (at < n) {
+        const chunk = this.queue[i];
+        const part = Math.min(chunk.length, n - at);
+        out.set(chunk.subarray(0, part), at);
+        at += part;
+        if (peek) i++;
+        else if (part === chunk.length) this.queue.shift();
+        else this.queue[0] = chunk.subarray(part);
+      }
+      if (!peek) this.queued -= n;
+      return out;
+    }
+
+    take() {
+      if (this.pieces === null) {
+        const head = 'LUMOVA-DATA 2\n';
+        if (this.queued < head.length + 4) return;
+        const start = this.bytes(head.length + 4, true);
+        if (new TextDecoder().decode(start.subarray(0, head.length)) !== head) {
+          throw new Error('lumova.data is not a media archive of this build');
+        }
+        const length = new DataView(start.buffer).getUint32(head.length, true);
+        if (this.queued < head.length + 4 + length) return;
+        this.bytes(head.length + 4);
+        this.readIndex(this.bytes(length), head.length + 4 + length);
+      }
+      while (this.next < this.pieces.length && this.queued >= this.pieces[this.next].stored) {
+        const piece = this.pieces[this.next++];
+        const bytes = this.bytes(piece.stored);
+        this.unpacking = this.unpacking.then(() => this.unpack(piece, bytes));
+      }
+    }
+
+    readIndex(index, body) {
+      const view = new DataView(index.buffer, index.byteOffset, index.byteLength);
+      const text = new TextDecoder();
+      let at = 0;
+      const u32 = () => {
+        const v = view.getUint32(at, true);
+        at += 4;
+        return v;
+      };
+      const raw = (n) => {
+        const b = index.subarray(at, at + n);
+        at += n;
+        return b;
+      };
+      this.decoding = { firstBytes: u32(), growthPercent: u32(), lagMs: u32(), lagMsPerMb: u32() };
+      this.musicFrames = u32();
+      const count = u32();
+      this.pieces = [];
+      let end = body;
+      for (let i = 0; i < count; i++) {
+        const name = text.decode(raw(u32()));
+        const piece = { name: name, kind: KINDS[u32()] || 'other' };
+        const length = u32();
+        piece.at = u32();
+        const head = raw(u32());
+        piece.need = u32();
+        piece.packed = u32() === 1;
+        piece.stored = u32();
+        piece.length = u32();
+        end += piece.stored;
+        piece.end = end;
+        piece.ready = false;
+        let file = this.files.get(name);
+        if (!file) {
+          file = { name: name, kind: piece.kind, length: length, data: new Uint8Array(length), head: 0,
+                   need: piece.need, pieces: [], whole: false, contiguous: 0 };
+          this.files.set(name, file);
+        }
+        if (head.length > 0) {
+          file.data.set(head, 0);
+          file.head = head.length;
+        }
+        file.need = Math.min(file.need, piece.need);
+        file.pieces.push(piece);
+        this.pieces.push(piece);
+      }
+      for (const file of this.files.values()) {
+        file.pieces.sort((a, b) => a.at - b.at);
+        file.contiguous = file.pieces.length > 0 ? file.pieces[0].at : file.length;
+        file.whole = file.pieces.length === 0;
+      }
+      this.total = end;
+    }
+
+    async unpack(piece, bytes) {
+      const data = piece.packed ? await inflate(bytes) : bytes;
+      if (data.length !== piece.length) throw new Error('lumova.data: ' + piece.name + ' does not unpack whole');
+      const file = this.files.get(piece.name);
+      file.data.set(data, piece.at);
+      piece.ready = true;
+      while (true) {
+        const after = file.pieces.find((p) => p.at === file.contiguous);
+        if (!after || !after.ready) break;
+        file.contiguous = after.at + after.length;
+      }
+      file.whole = file.pieces.every((p) => p.ready);
+      if (file.whole) file.contiguous = file.length;
+      this.dispatchEvent(new CustomEvent('piece', { detail: { piece: piece, file: file } }));
+    }
+
+    // Milliseconds until a run started then has every piece in before it is
+    // needed (0: now); Infinity while the rate is not known. `ahead` bytes
+    // of other fetches come first.
+    startIn(now, ahead) {
+      if (this.failed) return Infinity;
+      if (this.pieces === null) return this.done ? 0 : Infinity;
+      const rate = this.link.rate(now) * RATE_SHARE;
+      let wait = 0;
+      for (const p of this.pieces) {
+        if (p.ready) continue;
+        const left = p.end - this.received;
+        const comes = left <= 0 ? 0 : rate > 0 ? (left + ahead) / rate : Infinity;
+        wait = Math.max(wait, comes - (p.need - MARGIN_MS));
+      }
+      return wait;
+    }
+  }
+
+  // ---- the music, decoded while it arrives ----
+
+  // The browser decodes the music's bytes from its start each time (a part
+  // from its middle would not decode to the same sound): first once the
+  // archive's first bytes are in, then whenever they have grown by its
+  // growth, and once all are in. Each decoding adds the sound beyond the
+  // last, as 16-bit stereo; 'pcm' events carry it: {from, pcm, complete}.
+  class Music extends EventTarget {
+    constructor(media, file) {
+      super();
+      this.media = media;
+      this.file = file;
+      this.frames = 0;        // decoded
+      this.bytes = 0;         // decoded from
+      this.complete = false;
+      this.busy = false;
+      this.pcm = new Int16Array(Math.max(media.musicFrames, 1) * 2);
+      this.failed = false;
+    }
+
+    // The length the mixer makes room for.
+    get length() {
+      return Math.max(this.media.musicFrames, this.frames);
+    }
+
+    check() {
+      if (this.busy || this.complete || this.failed) return;
+      const d = this.media.decoding;
+      const file = this.file;
+      const have = file.contiguous;
+      const due = Math.max(this.bytes + d.firstBytes, this.bytes * d.growthPercent / 100);
+      if (file.whole ? this.bytes < file.length : have >= due && have > this.bytes) this.decode(file.whole ? file.length : have);
+    }
+
+    async decode(bytes) {
+      this.busy = true;
+      try {
+        const OfflineContext = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+        const decoder = new OfflineContext(2, 1, SAMPLE_RATE);
+        const buffer = await decoder.decodeAudioData(this.file.data.slice(0, bytes).buffer);
+        const complete = bytes >= this.file.length;
+        const left = buffer.getChannelData(0);
+        const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
+        const from = this.frames;
+        const to = buffer.length;
+        if (to * 2 > this.pcm.length) {
+          const grown = new Int16Array(to * 2);
+          grown.set(this.pcm);
+          this.pcm = grown;
+        }
+        for (let i = from; i < to; i++) {
+          this.pcm[2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32768)));
+          this.pcm[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32768)));
+        }
+        this.frames = Math.max(from, to);
+        this.bytes = bytes;
+        this.complete = complete;
+        this.dispatchEvent(new CustomEvent('pcm', {
+          detail: { from: from, pcm: this.pcm.slice(2 * from, 2 * this.frames), complete: complete },
+        }));
+      } catch (e) {
+        // A part that does not decode: the music is decoded once it is whole.
+        if (this.file.whole) {
+          this.failed = true;
+          console.warn('cannot decode ' + this.file.name + ': ' + e);
+        } else {
+          this.bytes = this.file.length - 1;
+        }
+      } finally {
+        this.busy = false;
+      }
+      this.check();
+    }
+  }
+
+  // The demo's code and the mixer: fetched (counting the bytes) and
+  // compiled while the rest arrives.
+  class Code {
+    constructor(url, link, onBytes) {
+      link.count(url);
+      this.total = 0;
+      this.received = 0;
+      this.module = (async () => {
+        const response = await fetchOk(url);
+        this.total = lengthOf(response);
+        const reader = response.body.getReader();
+        const parts = [];
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          parts.push(value);
+          this.received += value.length;
+          link.got(value.length);
+          onBytes();
+        }
+        return WebAssembly.compile(await new Blob(parts).arrayBuffer());
+      })();
+      this.compiled = null;
+      this.module.then((m) => { this.compiled = m; onBytes(); }, () => {});
+    }
+  }
+
+  // The demo's JavaScript half, which makes its module (createLumova): a
+  // script of the page, added beside the rest.
+  function addScript(url) {
+    const started = early(url);
+    if (started !== null) return started;
+    return new Promise((resolve, reject) => {
+      if (typeof createLumova === 'function') {
+        resolve();
+        return;
+      }
+      const script = document.createElement('script');
+      script.src = url;
+      script.async = true;
+      script.onload = () => resolve();
+      script.onerror = () => reject(new Error(url + ' did not load'));
+      document.head.appendChild(script);
+    });
   }
 
   // ---- the sound output: an AudioContext with the mixer in its worklet ----
 
-  // Started inside the click that starts the demo (browsers allow sound
-  // only then), and never waited for: requests made before the mixer is
-  // there are queued. If the output is not running within SOUND_START_MS,
-  // or fails, it is given up and the run goes on silent.
+  // Made inside the click that starts the demo (browsers allow sound only
+  // then), and never waited for: requests made before the mixer is there
+  // are queued. If the output is not running within SOUND_START_MS of the
+  // run's start, or fails, it is given up and the run goes on silent.
   class Sound {
     constructor(base, mixerModule, emit) {
       this.emit = emit;
@@ -104,8 +456,7 @@ const LumovaPlayer = (() => {
       this.queue = [];
       this.seq = 0;
       this.asked = new Map(); // seq -> context time when the demo asked
-      this.timer = setTimeout(() => this.giveUp('the browser did not start its sound output within ' +
-        (SOUND_START_MS / 1000) + ' s'), SOUND_START_MS);
+      this.timer = 0;
       try {
         this.context = new AudioContextClass({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
         this.context.onstatechange = () => this.check();
@@ -115,21 +466,29 @@ const LumovaPlayer = (() => {
         this.giveUp('the sound output failed: ' + e);
         return;
       }
-      this.context.audioWorklet.addModule(base + 'mixer-worklet.js').then(() => {
-        if (this.state === 'silent') return;
+      Promise.all([this.context.audioWorklet.addModule(base + 'mixer-worklet.js'), mixerModule]).then(([, module]) => {
+        if (this.state === 'silent' || this.state === 'closed') return;
         this.node = new AudioWorkletNode(this.context, 'lumova-mixer',
           { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
         this.node.connect(this.context.destination);
-        this.node.port.onmessage = (e) => this.started(e.data);
-        this.node.port.postMessage({ type: 'module', module: mixerModule });
-        for (const message of this.queue) this.node.port.postMessage(message);
+        this.node.port.onmessage = (e) => this.heard(e.data);
+        this.node.port.postMessage({ type: 'module', module: module });
+        for (const [message, transfer] of this.queue) this.node.port.postMessage(message, transfer);
         this.queue = [];
         this.check();
       }).catch((e) => this.giveUp('the sound mixer failed: ' + e));
     }
 
+    // The run begins: the output has SOUND_START_MS from now.
+    begin() {
+      if (this.state !== 'starting') return;
+      this.timer = setTimeout(() => this.giveUp('the browser did not start its sound output within ' +
+        (SOUND_START_MS / 1000) + ' s'), SOUND_START_MS);
+      this.check();
+    }
+
     check() {
-      if (this.state === 'starting' && this.node !== null && this.context.state === 'running') {
+      if (this.state === 'starting' && this.node !== null && this.context.state === 'running' && this.timer !== 0) {
         clearTimeout(this.timer);
         this.state = 'playing';
         this.emit('sound-state', {
@@ -151,7 +510,11 @@ const LumovaPlayer = (() => {
       this.emit('sound-state', { state: 'silent', reason: reason });
     }
 
-    started(m) {
+    heard(m) {
+      if (m.type === 'music-late') {
+        this.emit('music-late', { atMs: m.frame / SAMPLE_RATE * 1000 });
+        return;
+      }
       if (m.type !== 'started') return;
       const asked = this.asked.get(m.seq);
       this.asked.delete(m.seq);
@@ -161,7 +524,7 @@ const LumovaPlayer = (() => {
 
     post(message, transfer) {
       if (this.state === 'silent' || this.state === 'closed') return;
-      if (this.node === null) this.queue.push(message);
+      if (this.node === null) this.queue.push([message, transfer || []]);
       else this.node.port.postMessage(message, transfer || []);
     }
 
@@ -183,13 +546,45 @@ const LumovaPlayer = (() => {
   // ---- the player ----
 
   class Player extends EventTarget {
-    constructor(base, files, music, mixerModule) {
+    constructor(base, worklet) {
       super();
       this.base = base;
-      this.files = files;
-      this.music = music;
-      this.mixerModule = mixerModule;
       this.demo = null;
+      this.waiting = false;
+      this.progressTimer = 0;
+      this.lastProgress = -Infinity;
+      this.wasReady = false;
+      this.wasDone = false;
+      const tell = () => this.progress();
+      const link = new Link();
+      this.media = new Media(base + 'lumova.data', link);
+      this.code = new Code(base + 'lumova.wasm', link, tell);
+      this.mixer = worklet ? new Code(base + 'mixer.wasm', link, tell) : null;
+      this.script = false;
+      const script = addScript(base + 'lumova.js');
+      script.then(() => { this.script = true; tell(); }, () => {});
+      this.music = null;
+      this.failed = null;
+      this.media.addEventListener('progress', tell);
+      this.media.addEventListener('piece', (e) => {
+        const file = e.detail.file;
+        if (file.kind === 'music' && this.mixer !== null) {
+          if (this.music === null) this.music = new Music(this.media, file);
+          this.music.check();
+        }
+        tell();
+      });
+      const fail = (error) => {
+        if (this.failed !== null) return;
+        this.failed = error;
+        this.emit('error', { error: error });
+      };
+      this.media.addEventListener('error', (e) => fail(e.detail.error));
+      this.code.module.catch(fail);
+      script.catch(fail);
+      if (this.mixer !== null) this.mixer.module.catch(fail);
+      // The countdown moves on between arrivals too.
+      this.progressTimer = setInterval(tell, 250);
     }
 
     emit(type, detail) {
@@ -197,7 +592,56 @@ const LumovaPlayer = (() => {
     }
 
     get running() {
-      return this.demo !== null;
+      return this.demo !== null || this.waiting;
+    }
+
+    // How long until a run on the real clock could start: 0, a number of
+    // milliseconds, or Infinity while not known.
+    startIn() {
+      if (this.failed !== null) return Infinity;
+      // The code still to come shares the link.
+      const ahead = [this.code].concat(this.mixer !== null ? [this.mixer] : [])
+        .reduce((n, c) => n + (c.total > 0 ? Math.max(0, c.total - c.received) : 0), 0);
+      const wait = this.media.startIn(performance.now(), ahead);
+      const code = this.script && this.code.compiled !== null && (this.mixer === null || this.mixer.compiled !== null);
+      const music = this.musicReady();
+      return code && music ? wait : Math.max(wait, 100);
+    }
+
+    // The music's first sound is there before the run starts (it starts
+    // the music at once).
+    musicReady() {
+      if (this.mixer === null) return true;
+      for (const file of this.media.files.values()) {
+        if (file.kind === 'music') return this.music !== null && (this.music.frames > 0 || this.music.failed);
+      }
+      return this.media.pieces !== null;
+    }
+
+    // What has come, to the page: at most ten times a second, and at once
+    // when a run could start or everything is in.
+    progress() {
+      const now = performance.now();
+      const wait = this.startIn();
+      const done = this.media.done && this.script && this.code.compiled !== null &&
+        (this.mixer === null || this.mixer.compiled !== null);
+      const ready = wait === 0;
+      if (now - this.lastProgress < 100 && ready === this.wasReady && done === this.wasDone) return;
+      this.lastProgress = now;
+      this.wasReady = ready;
+      this.wasDone = done;
+      const parts = [this.media, this.code].concat(this.mixer !== null ? [this.mixer] : []);
+      const received = parts.reduce((n, p) => n + p.received, 0);
+      const total = parts.every((p) => p.total > 0) ? parts.reduce((n, p) => n + p.total, 0) : 0;
+      if (done && (this.music === null || this.music.complete || this.music.failed)) {
+        clearInterval(this.progressTimer);
+      }
+      this.emit('progress', {
+        received: received,
+        total: total > 0 ? Math.max(total, received) : 0,
+        startInMs: wait === Infinity ? null : Math.ceil(wait),
+        ready: ready,
+      });
     }
 
     // A key the demo reads, by its SDL 1.2 number (27 is Escape).
@@ -205,56 +649,102 @@ const LumovaPlayer = (() => {
       if (this.demo !== null) this.demo._websdl_key(sym, down ? 1 : 0);
     }
 
-    // Asks the demo to end, as closing its window does.
+    // Asks the demo to end, as closing its window does; a run still waiting
+    // to start does not start.
     quit() {
       if (this.demo !== null) this.demo._websdl_quit_request();
+      this.waiting = false;
     }
 
-    // Runs the demo once in the canvas; resolves to its exit status. Call it
-    // from a click or a tap, so that the browser lets it start the sound.
+    // Runs the demo once in the canvas; resolves to its exit status (null
+    // when it was called off before it started). Call it from a click or a
+    // tap, so that the browser lets it start the sound. It starts when
+    // enough of the media are in ('start' says so).
     //   clock   'real', or {passMs, flipMs}: the capture tool's virtual
     //           clock, where time moves only as the demo waits (the wait plus
-    //           passMs) or flips (flipMs); it plays no sound
+    //           passMs) or flips (flipMs); it plays no sound, and starts as
+    //           soon as what it needs first is in
     //   sound   false: play silent
+    //   hold    true (the virtual clock): give the demo each file only at
+    //           the moment the archive says it is first needed
     run(canvas, options) {
-      if (this.demo !== null) return Promise.reject(new Error('the demo is already running'));
+      if (this.running) return Promise.reject(new Error('the demo is already running'));
       const opts = options || {};
       const virtual = typeof opts.clock === 'object' && opts.clock !== null;
       let sound = null;
-      if (!virtual && opts.sound !== false && this.mixerModule !== null) {
-        sound = new Sound(this.base, this.mixerModule, (type, detail) => this.emit(type, detail));
+      if (!virtual && opts.sound !== false && this.mixer !== null) {
+        sound = new Sound(this.base, this.mixer.module, (type, detail) => this.emit(type, detail));
       } else {
         this.emit('sound-state', { state: 'off', reason: virtual ? 'the virtual clock' : 'no sound output' });
       }
-      return this.runWith(canvas, virtual ? opts.clock : null, sound).finally(() => {
+      this.waiting = true;
+      return this.whenReady(virtual).then((go) => {
+        this.waiting = false;
+        if (!go) return null;
+        if (sound !== null) sound.begin();
+        this.emit('start', {});
+        return this.runWith(canvas, virtual ? opts.clock : null, sound, virtual && opts.hold === true);
+      }).finally(() => {
+        this.waiting = false;
         if (sound !== null) sound.close();
         this.demo = null;
       });
     }
 
-    async runWith(canvas, virtual, sound) {
-      const host = this.host(canvas, virtual, sound);
+    // Resolves true when a run may start, false when it was called off.
+    whenReady(virtual) {
+      return new Promise((resolve, reject) => {
+        const look = () => {
+          if (this.failed !== null) reject(this.failed);
+          else if (!this.waiting) resolve(false);
+          else if (virtual ? this.firstIn() : this.startIn() === 0) resolve(true);
+          else return;
+          this.removeEventListener('progress', look);
+        };
+        this.addEventListener('progress', look);
+        look();
+      });
+    }
+
+    // What the demo needs first is in, and its code.
+    firstIn() {
+      if (this.media.pieces === null || this.code.compiled === null || !this.script) return false;
+      return this.media.pieces.every((p) => p.ready || p.need > AHEAD_MS);
+    }
+
+    async runWith(canvas, virtual, sound, hold) {
+      const host = this.host(canvas, virtual, sound, hold);
+      const module = this.code.compiled;
       const demo = await createLumova({
         host: host,
         noInitialRun: true,
-        locateFile: (name) => this.base + name,
+        instantiateWasm: (imports, done) => {
+          WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+          return {};
+        },
         print: (text) => this.emit('line', { text: text, stream: 'stdout' }),
         printErr: (text) => this.emit('line', { text: text, stream: 'stderr' }),
       });
-      // The demo reads its media from its working folder.
+      // The demo reads its media from its working folder: what has come,
+      // and the rest laid out with its data to follow.
       demo.FS.mkdir('/media');
-      for (const [name, data] of this.files) demo.FS.writeFile('/media/' + name, data);
+      host.begin(demo);
       demo.FS.chdir('/media');
       if (virtual) demo._websdl_virtual_clock(virtual.passMs || 1, virtual.flipMs || 2);
       this.demo = demo;
       // main as an async call: its waits give the browser the thread, and
       // the promise settles when it returns.
-      return demo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      try {
+        return await demo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      } finally {
+        host.end();
+      }
     }
 
     // The functions the web SDL calls (web/js/library_lumova.js).
-    host(canvas, virtual, sound) {
+    host(canvas, virtual, sound, hold) {
       const player = this;
+      const media = this.media;
       let context2d = null;
       let imageData = null;
       let flips = 0;
@@ -302,7 +792,112 @@ const LumovaPlayer = (() => {
         return last;
       };
 
+      // ---- the media, given to the demo as they come ----
+      // Files given: the demo's file system has them whole. The others are
+      // laid out (their heads, zeros after), and where the demo loaded them
+      // their bytes are waited for: targets, {name, offset, to, bytes}.
+      let demo = null;
+      let heap = null;
+      const given = new Set();
+      let targets = [];
+      const chunksLater = new Map(); // where a sample's bytes land -> {id, bytes, volume}
+      let waiting = null;            // {nowMs, wake, since}
+      const later = (file) => file.kind !== 'music' && !given.has(file.name);
+      const missing = (nowMs) => {
+        for (const file of media.files.values()) {
+          if (later(file) && file.need <= nowMs + AHEAD_MS) return true;
+        }
+        return false;
+      };
+      const postChunk = (id, at, bytes, volume) => {
+        const pcm = new Int16Array(heap.slice(at, at + bytes).buffer);
+        sound.post({ type: 'chunk', id: id, pcm: pcm, channels: 2, volume: volume }, [pcm.buffer]);
+      };
+      const give = (file) => {
+        if (given.has(file.name)) return;
+        given.add(file.name);
+        demo.FS.writeFile('/media/' + file.name, file.data);
+        const mine = targets.filter((t) => t.name === file.name);
+        targets = targets.filter((t) => t.name !== file.name);
+        for (const t of mine) {
+          heap.set(file.data.subarray(t.offset, t.offset + t.bytes), t.to);
+          const chunk = chunksLater.get(t.to);
+          if (chunk !== undefined) {
+            chunksLater.delete(t.to);
+            if (sound !== null) postChunk(chunk.id, t.to, chunk.bytes, chunk.volume);
+          }
+        }
+      };
+      // Gives what may be given: everything that is whole or, held, only
+      // what is needed by nowMs.
+      const giveWhole = (nowMs) => {
+        for (const file of media.files.values()) {
+          if (file.whole && (!hold || file.need <= nowMs + AHEAD_MS)) give(file);
+        }
+      };
+      const arrived = () => {
+        if (demo === null) return;
+        if (!hold) giveWhole(0);
+        if (waiting !== null) {
+          if (hold) giveWhole(waiting.nowMs);
+          if (!missing(waiting.nowMs)) {
+            const w = waiting;
+            waiting = null;
+            player.emit('media-wait', { atMs: w.nowMs, waitedMs: performance.now() - w.since });
+            w.wake();
+          }
+        }
+      };
+      const onPiece = () => arrived();
+      // Media that will never come are not waited for: the demo goes on
+      // without them.
+      const onFailed = () => {
+        if (waiting !== null) {
+          const w = waiting;
+          waiting = null;
+          w.wake();
+        }
+      };
+
+      // The music's sound, to the mixer as it is decoded.
+      let musicId = 0;
+      const onMusic = (e) => {
+        if (sound !== null && musicId > 0) {
+          const { from, pcm, complete } = e.detail;
+          sound.post({ type: 'music-more', id: musicId, from: from, pcm: pcm, complete: complete }, [pcm.buffer]);
+        }
+      };
+
       return {
+        // The run's file system, before main: the files that are in (held:
+        // those needed at once), the rest laid out.
+        begin(d) {
+          demo = d;
+          heap = null;
+          for (const file of media.files.values()) {
+            if (file.whole && (!hold || file.need <= AHEAD_MS)) {
+              given.add(file.name);
+              demo.FS.writeFile('/media/' + file.name, file.data);
+            } else {
+              const laid = new Uint8Array(file.length);
+              laid.set(file.data.subarray(0, Math.min(file.head, file.length)));
+              demo.FS.writeFile('/media/' + file.name, laid);
+            }
+          }
+          media.addEventListener('piece', onPiece);
+          media.addEventListener('error', onFailed);
+        },
+
+        end() {
+          media.removeEventListener('piece', onPiece);
+          media.removeEventListener('error', onFailed);
+          if (player.music !== null) player.music.removeEventListener('pcm', onMusic);
+          if (waiting !== null) waiting = null;
+          targets = [];
+          chunksLater.clear();
+          demo = null;
+        },
+
         now: now,
 
         sleep(ms, wake) {
@@ -315,6 +910,40 @@ const LumovaPlayer = (() => {
             else soon(step);
           };
           soon(step);
+        },
+
+        mediaLater(h, file, offset, to, bytes) {
+          heap = h;
+          const name = file.split('/').pop();
+          const f = media.files.get(name);
+          if (f === undefined || given.has(name)) return false;
+          targets.push({ name: name, offset: offset, to: to, bytes: bytes });
+          return true;
+        },
+
+        mediaCopied(from, to, bytes) {
+          for (const t of targets.slice()) {
+            if (t.to === from) targets.push({ name: t.name, offset: t.offset, to: to, bytes: Math.min(bytes, t.bytes) });
+          }
+        },
+
+        mediaFreed(at) {
+          if (targets.length > 0) targets = targets.filter((t) => t.to !== at);
+          chunksLater.delete(at);
+        },
+
+        mediaDue(nowMs) {
+          giveWhole(nowMs);
+          for (const file of media.files.values()) {
+            if (later(file)) return missing(nowMs) ? 1 : 0;
+          }
+          return 2;
+        },
+
+        mediaWait(nowMs, wake) {
+          waiting = { nowMs: nowMs, wake: wake, since: performance.now() };
+          if (media.failed) onFailed();
+          else arrived();
         },
 
         videoOpen(w, h) {
@@ -374,14 +1003,20 @@ const LumovaPlayer = (() => {
           if (sound !== null) sound.post({ type: 'halt' });
         },
 
+        // The music plays as its sound comes: what is decoded now, the rest
+        // as it is.
         musicLoad(path) {
           const name = path.split('/').pop();
-          if (virtual) return player.files.has(name) ? ++musicIds : 0;
-          const pcm = player.music.get(name);
-          if (!pcm || sound === null) return 0;
-          const id = ++musicIds;
-          sound.post({ type: 'music', id: id, pcm: pcm, channels: 2 });
-          return id;
+          const file = media.files.get(name);
+          if (file === undefined || file.kind !== 'music') return 0;
+          if (virtual) return ++musicIds;
+          const music = player.music;
+          if (music === null || music.failed || sound === null) return 0;
+          musicId = ++musicIds;
+          sound.post({ type: 'music', id: musicId, frames: music.length, channels: 2, from: 0,
+                       pcm: music.pcm.slice(0, 2 * music.frames), complete: music.complete });
+          music.addEventListener('pcm', onMusic);
+          return musicId;
         },
 
         musicStart(id, loops, fadeMs, volume) {
@@ -392,9 +1027,13 @@ const LumovaPlayer = (() => {
           if (sound !== null) sound.post({ type: 'music-volume', volume: volume });
         },
 
-        chunkLoad(pcm, volume) {
+        // A sample: to the mixer now, or when its bytes come.
+        chunkLoad(h, at, bytes, volume) {
+          heap = h;
           const id = ++chunkIds;
-          if (sound !== null) sound.post({ type: 'chunk', id: id, pcm: pcm, channels: 2, volume: volume }, [pcm.buffer]);
+          if (sound === null) return id;
+          if (targets.some((t) => t.to === at)) chunksLater.set(at, { id: id, bytes: bytes, volume: volume });
+          else postChunk(id, at, bytes, volume);
           return id;
         },
 
@@ -405,18 +1044,11 @@ const LumovaPlayer = (() => {
     }
   }
 
-  // Fetches what a run needs from the folder at base ('' for the page's
-  // own): the media, the mixer, the music decoded.
+  // Starts fetching what a run needs from the folder at base ('' for the
+  // page's own): the media, the demo's code, the mixer. The player is there
+  // at once; its 'progress' events follow the bytes.
   async function load(base) {
-    const at = base || '';
-    const f = features();
-    const [files, mixerModule] = await Promise.all([
-      loadArchive(at),
-      f.worklet ? fetchBytes(at + 'mixer.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b))
-        : Promise.resolve(null),
-    ]);
-    const music = mixerModule !== null ? await decodeMusic(files) : new Map();
-    return new Player(at, files, music, mixerModule);
+    return new Player(base || '', features().worklet);
   }
 
   return { features, load, Player };

@@ -2,7 +2,9 @@
 // WebAssembly (mixer.wasm, built from web/audio over mixing/), one render
 // quantum at a time. The page sends the module, the decoded music, the
 // samples and each request; requests take effect from the next quantum, and
-// each start is reported back with the frame it began on.
+// each start is reported back with the frame it began on. The music comes in
+// parts while it plays: any of it played before its part came is silence,
+// and is reported back.
 class LumovaMixer extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -10,6 +12,7 @@ class LumovaMixer extends AudioWorkletProcessor {
     this.ids = new Map(); // the page's ids to the mixer's
     this.nextFrame = 0;   // the context frame the next quantum begins on
     this.channels = 2;
+    this.music = null;    // the music as it arrives: where, how much is in
     this.port.onmessage = (event) => this.handle(event.data);
   }
 
@@ -26,20 +29,35 @@ class LumovaMixer extends AudioWorkletProcessor {
       case 'reset':
         x.mixer_reset(m.frequency, m.channels, m.chunksize);
         this.channels = m.channels;
+        this.music = null;
         this.ids.clear();
         break;
-      case 'music':
       case 'chunk': {
         const ptr = x.mixer_alloc(m.pcm.length);
         if (ptr === 0) break;
         new Int16Array(x.memory.buffer, ptr, m.pcm.length).set(m.pcm);
         const frames = Math.floor(m.pcm.length / m.channels);
-        const id = m.type === 'music' ? x.mixer_add_music(ptr, frames) : x.mixer_add_chunk(ptr, frames, m.volume);
-        this.ids.set(m.id, id);
+        this.ids.set(m.id, x.mixer_add_chunk(ptr, frames, m.volume));
         break;
       }
+      // The music arrives while it plays: room for all of it at once, silent
+      // until its sound comes (in 'music-more', from a frame on).
+      case 'music': {
+        const ptr = x.mixer_alloc(m.frames * m.channels);
+        if (ptr === 0) break;
+        new Int16Array(x.memory.buffer, ptr, m.frames * m.channels).fill(0);
+        this.music = { id: m.id, ptr: ptr, frames: m.frames, channels: m.channels, have: 0, complete: false,
+                       startFrame: -1, late: false };
+        this.ids.set(m.id, x.mixer_add_music(ptr, m.frames));
+        this.musicMore(m);
+        break;
+      }
+      case 'music-more':
+        this.musicMore(m);
+        break;
       case 'music-start':
         x.mixer_music_start(this.ids.get(m.id) || 0, m.loops, m.fadeMs, m.volume);
+        if (this.music !== null && this.music.id === m.id) this.music.startFrame = this.nextFrame;
         this.started(m);
         break;
       case 'music-volume':
@@ -55,6 +73,28 @@ class LumovaMixer extends AudioWorkletProcessor {
     }
   }
 
+  musicMore(m) {
+    const music = this.music;
+    if (music === null || music.id !== m.id) return;
+    const n = music.channels;
+    const from = m.from * n;
+    const values = Math.max(0, Math.min(m.pcm.length, music.frames * n - from));
+    new Int16Array(this.mixer.memory.buffer, music.ptr + 2 * from, values).set(m.pcm.subarray(0, values));
+    music.have = Math.max(music.have, m.from + values / n);
+    if (m.complete) music.complete = true;
+  }
+
+  // Music played before its sound came is silence: said once for each
+  // stretch of it.
+  checkMusic() {
+    const music = this.music;
+    if (music === null || music.startFrame < 0 || music.complete) return;
+    const at = (this.nextFrame - music.startFrame) % music.frames;
+    const short = at > music.have;
+    if (short && !music.late) this.port.postMessage({ type: 'music-late', frame: at, have: music.have });
+    music.late = short;
+  }
+
   // A start takes effect in the next quantum: that is its frame on the
   // context's clock.
   started(m) {
@@ -66,6 +106,7 @@ class LumovaMixer extends AudioWorkletProcessor {
     if (this.mixer === null || out.length === 0) return true;
     const frames = out[0].length;
     this.nextFrame = currentFrame + frames;
+    this.checkMusic();
     const ptr = this.mixer.mixer_render(frames);
     const n = this.channels;
     const pcm = new Int16Array(this.mixer.memory.buffer, ptr, frames * n);

@@ -27,6 +27,8 @@ uint64_t virtual_us = 0;
 uint64_t pass_us = 1000;
 uint64_t flip_us = 2000;
 double last_yield_ms = 0;
+// Every media file is in: no more asking.
+bool media_in = false;
 
 const int QUEUE = 128;
 SDL_Event queue[QUEUE];
@@ -103,10 +105,28 @@ Uint32 SDL_GetTicks(void)
     return (Uint32)(websdl_now_us() / 1000);
 }
 
+// The media the demo may need next must be in: after each wait, which every
+// pass of its loop makes, the page is asked, and in the rare case that
+// something is missing the demo waits for it (the page starts a run only
+// when all should arrive in time). On the virtual clock such a wait takes
+// no time.
+static void media_due(void)
+{
+    if (media_in)
+        return;
+    double now = (double)websdl_now_us() / 1000.0;
+    int due = lumova_media_due(now);
+    if (due == 2)
+        media_in = true;
+    else if (due == 1)
+        lumova_media_wait(now);
+}
+
 void SDL_Delay(Uint32 ms)
 {
     if (!virtual_clock) {
         lumova_sleep((double)ms);
+        media_due();
         return;
     }
     virtual_us += (uint64_t)ms * 1000 + pass_us;
@@ -117,6 +137,7 @@ void SDL_Delay(Uint32 ms)
         lumova_sleep(0);
         last_yield_ms = lumova_now_ms();
     }
+    media_due();
 }
 
 // ---- events ----

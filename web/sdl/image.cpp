@@ -4,6 +4,7 @@
 
 #include "SDL_image.h"
 #include "internal.h"
+#include "platform.h"
 #include "prepared.h"
 
 WEBSDL_BEGIN
@@ -34,6 +35,10 @@ SDL_Surface *load_prepared(SDL_RWops *src)
         }
         if (surface != NULL && (flags & SDL_SRCCOLORKEY))
             SDL_SetColorKey(surface, SDL_SRCCOLORKEY, key);
+        // A picture whose words are still on their way gets them before the
+        // demo first draws it; the rows read so far are zeros.
+        if (surface != NULL)
+            lumova_media_later(src->name, LUMOVA_PICTURE_HEAD, surface->pixels, (int)(w * h * 4));
     }
     return surface;
 }

@@ -185,6 +185,8 @@ Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc)
             chunk->abuf = data;
             chunk->alen = bytes;
             chunk->volume = MIX_MAX_VOLUME;
+            // Sound still on its way comes before the demo first plays it.
+            lumova_media_later(src->name, LUMOVA_SAMPLE_HEAD, data, (int)bytes);
             if (loaded_count < LOADED_MAX) {
                 Loaded &l = loaded[loaded_count++];
                 l.chunk = chunk;
@@ -213,8 +215,10 @@ void Mix_FreeChunk(Mix_Chunk *chunk)
             break;
         }
     }
-    if (chunk->allocated)
+    if (chunk->allocated) {
+        lumova_media_freed(chunk->abuf);
         free(chunk->abuf);
+    }
     free(chunk);
 }
 

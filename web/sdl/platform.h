@@ -31,8 +31,27 @@ void lumova_audio_close(void);
 int lumova_music_load(const char *path);
 void lumova_music_start(int id, int loops, int fade_ms, int volume);
 void lumova_music_volume(int volume);
-// A sample in the device's format: an id above 0.
+// A sample in the device's format: an id above 0. When its bytes are still
+// to come (see lumova_media_later), the page's mixer gets them when they do.
 int lumova_chunk_load(const Uint8 *pcm, int bytes, int volume);
 void lumova_chunk_play(int id, int channel);
+
+// The media that arrive while the demo runs: the page may start it before
+// all of them are in, each in time for the moment the demo first needs it.
+// A picture or sample loaded before its data came is laid out in full with
+// its data to follow: the bytes from `offset` in the file go to `to`,
+// `bytes` long, when they come. 1 when they are still to come, 0 when the
+// file was whole.
+int lumova_media_later(const char *file, int offset, void *to, int bytes);
+// Memory that waits for media bytes was copied whole: the copy waits for
+// the same bytes.
+void lumova_media_copied(const void *from, void *to, int bytes);
+// Memory was freed; whatever waited there waits no more.
+void lumova_media_freed(const void *at);
+// The demo's clock reads now_ms: 0 when what the demo may need next is in,
+// 1 when something is still missing, 2 when everything is in.
+int lumova_media_due(double now_ms);
+// Gives the browser the thread until what lumova_media_due missed is in.
+void lumova_media_wait(double now_ms);
 
 WEBSDL_END

@@ -13,3 +13,7 @@
 #define LUMOVA_PICTURE_MAGIC "LUMOVApx"
 #define LUMOVA_SAMPLE_MAGIC "LUMOVAau"
 #define LUMOVA_PREPARED_VERSION 1
+
+// The bytes before a picture's pixel words and before a sample's data.
+#define LUMOVA_PICTURE_HEAD 28
+#define LUMOVA_SAMPLE_HEAD 24

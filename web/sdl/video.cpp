@@ -142,6 +142,7 @@ void SDL_FreeSurface(SDL_Surface *surface)
         return;
     if (--surface->refcount > 0)
         return;
+    lumova_media_freed(surface->pixels);
     free(surface->pixels);
     free(surface->format);
     free(surface);
@@ -206,6 +207,9 @@ SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface)
         // The same format: the words as they are, the unused byte included.
         for (int y = 0; y < surface->h; y++)
             memcpy(row_of(copy, y), row_of(surface, y), (size_t)surface->w * 4);
+        // A picture whose words are still on their way: the copy gets them too.
+        if (surface->pitch == copy->pitch)
+            lumova_media_copied(surface->pixels, copy->pixels, surface->h * copy->pitch);
     } else {
         // Channel by channel; the display's unused byte is 0.
         for (int y = 0; y < surface->h; y++) {

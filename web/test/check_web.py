@@ -5,6 +5,8 @@ usage: check_web.py ENGINE real    SITE WORKDIR
        check_web.py ENGINE escape  SITE WORKDIR
        check_web.py ENGINE missing SITE WORKDIR
        check_web.py ENGINE frames  SITE WORKDIR FLIP_HASHES TIMELINE
+       check_web.py ENGINE stream  SITE WORKDIR
+       check_web.py chromium slow  SITE WORKDIR
        check_web.py phone  phone   SITE WORKDIR
 
 ENGINE is chromium, firefox or webkit (see drive.mjs).
@@ -27,8 +29,25 @@ missing What the page says before Play: the flash warning, what the demo is
         must be served.
 frames  Under the capture tool's virtual clock every flipped frame, read
         back from the canvas and hashed, is the native capture's at the same
-        virtual time (FLIP_HASHES, from capture --flip-hashes). The page's log
-        of music and sample starts is the capture's timeline within one frame.
+        virtual time (FLIP_HASHES, from capture --flip-hashes), with each
+        media file given to the demo only at the moment the archive says it
+        is first needed. The page's log of music and sample starts is the
+        capture's timeline within one frame.
+stream  The page's bytes come slowly (Chromium: DevTools' "Slow 4G"
+        emulation; Firefox and WebKit: the tests' server sends all files
+        through one link of 120 KB/s) and Play is tapped the moment it can be. The progress bar
+        is in the page as served and shows when the first of the media
+        arrives (Chromium: it was painted before), its figures rise to the
+        whole; the tap keeps the page with its bar until the run starts by
+        itself; the first frame shows before the last of the music has
+        arrived; the demo never waits for its media and the music never
+        plays before its sound is there; the run ends as usual. How many
+        seconds after opening the page the first frame showed is printed.
+slow    Chromium on a network slower than the demo plays (1 Mbit/s, 300 ms
+        round trip): after the tap the page says how long until the run
+        starts, the start is held back until the rest can arrive in time,
+        and then the run plays to its end without ever waiting for media,
+        while the rest still arrives.
 phone   Chromium as a portrait phone: a tap starts the demo, the frame fills
         the width with bars above and below, its pixels are sharp (every
         colour of a screenshot in the intro is one of the canvas's), a double
@@ -49,7 +68,9 @@ import os
 import socket
 import subprocess
 import sys
+import re
 import threading
+import time
 import urllib.parse
 
 import numpy as np
@@ -73,10 +94,27 @@ import timeline  # noqa: E402
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     """The site as it is, the probe under /probe/, and the page with the
     probe's observer put in after the player (and, for ?hide=NAME, a feature
-    taken away before anything runs)."""
+    taken away before anything runs). With a link, the files go out
+    through it, at its rate."""
+
+    def __init__(self, *args, link=None, **kwargs):
+        self.link = link
+        super().__init__(*args, **kwargs)
 
     def log_message(self, *args):
         pass
+
+    def copyfile(self, source, outputfile):
+        if self.link is None:
+            return super().copyfile(source, outputfile)
+        while True:
+            chunk = source.read(16384)
+            if not chunk:
+                break
+            self.link.take(len(chunk))
+            outputfile.write(chunk)
+        return None
+
 
     def translate_path(self, path):
         parts = urllib.parse.urlsplit(path).path
@@ -103,12 +141,30 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class Link:
+    """A network link of our own for engines that cannot emulate one: every
+    response shares its rate, in bytes a second."""
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.lock = threading.Lock()
+        self.free_at = 0.0
+
+    def take(self, size):
+        with self.lock:
+            start = max(time.monotonic(), self.free_at)
+            self.free_at = start + size / self.rate
+            until = self.free_at
+        time.sleep(max(0.0, until - time.monotonic()))
+
+
 @contextlib.contextmanager
-def served(site):
+def served(site, rate=None):
     for port in range(8140, 8180):
         try:
             server = http.server.ThreadingHTTPServer(
-                ("127.0.0.1", port), functools.partial(SiteHandler, directory=site))
+                ("127.0.0.1", port),
+                functools.partial(SiteHandler, directory=site, link=Link(rate) if rate else None))
             break
         except OSError:
             continue
@@ -291,7 +347,7 @@ def read_timeline(path):
 def frames_run(engine, site, work, hashes_path, timeline_path):
     native = read_flip_hashes(hashes_path)
     with served(site) as url:
-        report = drive(engine, "virtual", work, url + "probe/virtual.html", "--timeout", "300")
+        report = drive(engine, "virtual", work, url + "probe/virtual.html?hold=1", "--timeout", "300")
     print(f"        {report['version']}; the run took {report['seconds']:.1f} s, "
           f"{len(report['hashes'])} frames read back and hashed")
     check(report["state"] == "ended" and report["exitStatus"] == 0, f"the run ends with status 0 ({report['state']})")
@@ -316,6 +372,84 @@ def frames_run(engine, site, work, hashes_path, timeline_path):
     check([n for n, _ in page_samples] == [n for n, _ in samples]
           and all(abs(a - b) <= FRAME_MS for (_, a), (_, b) in zip(page_samples, samples)),
           f"each sample starts as in the capture, within one frame ({page_samples} against {samples})")
+
+
+def progress_bar_served(site):
+    """The bar as the page is served, before any script: a <progress> in the
+    overlay, not hidden."""
+    with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    block = re.search(r'<div id="loading"([^>]*)>(.*?)</div>', html, re.S)
+    return bool(block) and "hidden" not in block.group(1) and "<progress" in block.group(2)
+
+
+MB_TEXT = re.compile(r"\d+\.\d of \d+\.\d MB")
+
+
+def check_streamed_run(report):
+    """What a run whose bytes came slowly must show: tapped before it could
+    start, it started by itself, played to the end, never waited for its
+    media, and the music never went before its sound."""
+    check(report["shownAtTap"]["state"] == "waiting",
+          f"a tap before enough has arrived keeps the page, with its bar ({report['shownAtTap']['state']})")
+    check(report["startAt"] is not None and report["startAt"] > report["tapAt"],
+          "the run starts by itself once enough has arrived")
+    check(report["after"]["status"] == "The end.", f"and plays to its end ({report['after']['status']!r})")
+    check_ticks(stdout_lines(report))
+    check_no_errors(report)
+    check(not report["mediaWaits"], f"the demo never waits for its media: {report['mediaWaits'][:3]}")
+    sound = report["soundState"][-1][1] if report["soundState"] else None
+    if sound == "playing":
+        check(not report["musicLate"], f"the music never plays before its sound has come: {report['musicLate'][:3]}")
+    else:
+        print(f"NOTE    the sound did not play ({sound}): the music's arrival is not judged")
+
+
+def stream_run(engine, site, work):
+    rate = None if engine == "chromium" else 120_000
+    network = ["--network", "Slow 4G"] if engine == "chromium" else []
+    check(progress_bar_served(site), "the page as served holds a progress bar, shown before any script runs")
+    with served(site, rate) as url:
+        report = drive(engine, "first", work, url, "--to-end", *network)
+    first = report["flips"][0] if report["flips"] else None
+    print(f"        {report['version']}; {report['network'] or 'one link of 120 KB/s'}: Play tapped at "
+          f"{report['tapAt'] / 1000:.1f} s, the run began at {(report['startAt'] or 0) / 1000:.1f} s, the first "
+          f"frame at {(first or 0) / 1000:.1f} s, the music all in at {(report['musicWholeAt'] or 0) / 1000:.1f} s "
+          f"after opening the page" + (f"; {report['wireBytes']} bytes on the wire" if report["wireBytes"] else ""))
+    media = report["firstMediaByte"]
+    check(media is not None and media["bar"], f"the bar shows when the first of the media arrives: {media}")
+    paints = dict(report["paints"])
+    if report["mediaFirstByteMs"] is not None:
+        painted = paints.get("first-paint", paints.get("first-contentful-paint"))
+        check(painted is not None and painted < report["mediaFirstByteMs"],
+              f"the page, with its bar, was painted ({painted} ms) before the first byte of the media came "
+              f"({report['mediaFirstByteMs']:.0f} ms)")
+    progress = report["progress"]
+    received = [r for _, r, _, _, _ in progress]
+    check(progress and received == sorted(received) and progress[-1][1] == progress[-1][2] > 0
+          and any(0 < r < t for _, r, t, _, _ in progress),
+          f"the bar's figures rise to the whole ({len(progress)} steps, last {progress[-1][1:3] if progress else None})")
+    texts = [report["progressTextAtTap"]] + [w["text"] for w in report["whileWaiting"]]
+    check(any(MB_TEXT.search(t) for t in texts), f"its text says how much is in: {texts[:2]}")
+    check_streamed_run(report)
+    check(first is not None and report["musicWholeAt"] is not None and first < report["musicWholeAt"],
+          f"the first frame ({first} ms) shows before the last of the music has arrived ({report['musicWholeAt']} ms)")
+
+
+def slow_run(site, work):
+    with served(site) as url:
+        report = drive("chromium", "first", work, url, "--to-end", "--network", "1000/300")
+    waited = [w for w in report["whileWaiting"] if "starting in about" in w["text"]]
+    said = [int(re.search(r"about (\d+) s", w["text"]).group(1)) for w in waited]
+    held = ((report["startAt"] or 0) - report["tapAt"]) / 1000
+    print(f"        1 Mbit/s, 300 ms: Play tapped at {report['tapAt'] / 1000:.1f} s; the page said it would start in "
+          f"about {said[:1]} s, then {said[-3:]}; it began {held:.1f} s after the tap; the music was all in "
+          f"{((report['musicWholeAt'] or 0) - (report['startAt'] or 0)) / 1000:.1f} s into the run")
+    check(said and max(said) >= 2, f"while it waits, the page says how long until it starts: {[w['text'] for w in waited[:2]]}")
+    check(held >= 2, f"the start is held back until the rest can arrive in time ({held:.1f} s after the tap)")
+    check(report["musicWholeAt"] is not None and report["startAt"] is not None
+          and report["musicWholeAt"] > report["startAt"], "the run started before all of the media had arrived")
+    check_streamed_run(report)
 
 
 def phone_runs(site, work):
@@ -364,6 +498,10 @@ def main():
         missing_run(engine, site, work)
     elif part == "frames" and len(sys.argv) == 7:
         frames_run(engine, site, work, sys.argv[5], sys.argv[6])
+    elif part == "stream":
+        stream_run(engine, site, work)
+    elif part == "slow" and engine == "chromium":
+        slow_run(site, work)
     elif part == "phone" and engine == "phone":
         phone_runs(site, work)
     else:

@@ -16,6 +16,17 @@
 //                                     the canvas, a double tap (phone)
 //         virtual  open the virtual-clock test page, wait for its end
 //         look     open each URL in turn and note what the page says
+//         first    (chromium, phone) open the page under network emulation,
+//                  tap Play the moment it can be tapped, and note when the
+//                  bar, the bytes, the start and the first frame came
+//                  --network NAME     one of puppeteer's presets ("Slow 4G",
+//                                     "Fast 3G", "Slow 3G", "Fast 4G"), or
+//                                     KBPS/LATENCY_MS (kilobits a second)
+//                  --to-end           wait for the run's end too
+//                  --all-in           wait until every response is in
+//                  --half-shot FILE   a screenshot when half the bytes are in
+//                  --no-tap           no tap: stop at the half-way screenshot
+//                  --wait-shot FILE   a screenshot while the run waits to start
 //
 // Exit status: 0 when the page was driven to its end (whatever it showed),
 // 1 when it could not be, 3 when WebKit's web process crashed (the caller
@@ -28,7 +39,7 @@ import { spawn } from 'node:child_process';
 
 const args = process.argv.slice(2);
 const [engineName, task, outDir] = args;
-const VALUED = ['--escape-after', '--throttle', '--timeout'];
+const VALUED = ['--escape-after', '--throttle', '--timeout', '--network', '--half-shot', '--wait-shot'];
 const urls = [];
 for (let i = 3; i < args.length; i++) {
   if (VALUED.includes(args[i])) i++;
@@ -37,6 +48,10 @@ for (let i = 3; i < args.length; i++) {
 function option(name, fallback) {
   const i = args.indexOf(name);
   return i >= 0 ? Number(args[i + 1]) : fallback;
+}
+function textOption(name, fallback) {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : fallback;
 }
 const flag = (name) => args.includes(name);
 if (!engineName || !task || !outDir || urls.length === 0) {
@@ -98,6 +113,10 @@ async function puppeteerEngine(kind) {
     await page.setViewport({ width: 1024, height: 768 });
   }
   let cdp = null;
+  const session = async () => {
+    if (cdp === null) cdp = await page.createCDPSession();
+    return cdp;
+  };
   return {
     name: kind,
     version: await browser.version(),
@@ -112,9 +131,38 @@ async function puppeteerEngine(kind) {
     key: (down) => (down ? page.keyboard.down('Escape') : page.keyboard.up('Escape')),
     screenshot: (file, clip) => page.screenshot({ path: file, clip: clip }),
     async throttle(rate) {
-      if (cdp === null) cdp = await page.createCDPSession();
-      await cdp.send('Emulation.setCPUThrottlingRate', { rate: rate });
+      await (await session()).send('Emulation.setCPUThrottlingRate', { rate: rate });
     },
+    // The network as DevTools emulates it, the cache off; the bytes each
+    // response took on the wire (headers included) are counted.
+    async network(conditions, wire) {
+      const c = await session();
+      // And when the page's request went out and the archive's first byte
+      // came, on the network's own clock.
+      const urls = new Map();
+      c.on('Network.requestWillBeSent', (e) => {
+        if (!urls.has(e.requestId)) wire.pending += 1;
+        urls.set(e.requestId, e.request.url);
+        if (e.type === 'Document' && wire.pageAt === null) wire.pageAt = e.timestamp;
+      });
+      c.on('Network.dataReceived', (e) => {
+        wire.received += e.encodedDataLength;
+        if (wire.mediaAt === null && /lumova\.data$/.test(urls.get(e.requestId) || '')) wire.mediaAt = e.timestamp;
+      });
+      c.on('Network.loadingFinished', (e) => {
+        wire.bytes += e.encodedDataLength;
+        wire.responses += 1;
+        wire.pending -= 1;
+      });
+      c.on('Network.loadingFailed', () => { wire.pending -= 1; });
+      await c.send('Network.enable');
+      await c.send('Network.setCacheDisabled', { cacheDisabled: true });
+      await c.send('Network.emulateNetworkConditions', {
+        offline: false, latency: conditions.latency, downloadThroughput: conditions.download,
+        uploadThroughput: conditions.upload,
+      });
+    },
+    startGoto: (url) => page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 }),
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -236,7 +284,7 @@ const SHOWN = `(() => {
   };
 })()`;
 
-async function waitFor(engine, expression, ms, what) {
+async function waitFor(engine, expression, ms, what, between) {
   const until = Date.now() + ms;
   for (;;) {
     let value;
@@ -247,7 +295,8 @@ async function waitFor(engine, expression, ms, what) {
     }
     if (value) return value;
     if (Date.now() > until) throw new Error('timed out while ' + what);
-    await sleep(200);
+    if (between) await between();
+    await sleep(between ? 100 : 200);
   }
 }
 
@@ -342,7 +391,7 @@ async function run(engine, url) {
     await sleep(200);
     await engine.key(false);
   }
-  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing', started);
+  await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing' && state !== 'waiting', started);
   report.seconds = (Date.now() - started) / 1000;
   if (rate > 1) await engine.throttle(1);
   report.after = await engine.evaluate(SHOWN);
@@ -357,6 +406,94 @@ async function virtual(engine, url) {
   await watchRun(engine, 'window.probe.state', (state) => state === 'ended' || state === 'failed', started);
   report.seconds = (Date.now() - started) / 1000;
   return collect(engine, report, ['state', 'exitStatus', 'lines', 'sound', 'hashes', 'errors']);
+}
+
+// DevTools' network presets as puppeteer holds them, or KBPS/LATENCY_MS.
+async function networkConditions(name) {
+  const custom = /^([0-9.]+)\/([0-9.]+)$/.exec(name);
+  if (custom) {
+    const bytes = Number(custom[1]) * 1000 / 8;
+    return { download: bytes, upload: bytes, latency: Number(custom[2]) };
+  }
+  const { PredefinedNetworkConditions } = await import('puppeteer-core');
+  const preset = PredefinedNetworkConditions[name];
+  if (!preset) throw new Error('no network preset ' + name);
+  return preset;
+}
+
+// Under network emulation: open the page, tap Play as soon as it can be
+// tapped, and note from the page's own clock (0: the navigation's start)
+// when each thing came.
+async function first(engine, url) {
+  const report = { engine: engine.name, version: engine.version, network: textOption('--network', null) };
+  const wire = { bytes: 0, responses: 0, pageAt: null, mediaAt: null, received: 0, pending: 0 };
+  if (report.network !== null) {
+    if (!engine.network) throw new Error(engine.name + ' cannot emulate a network here');
+    report.conditions = await networkConditions(report.network);
+    await engine.network(report.conditions, wire);
+  }
+  const started = Date.now();
+  await (engine.startGoto || engine.goto)(url);
+  await waitFor(engine, `(() => { const b = document.getElementById('start');
+    return !!b && !b.disabled && !b.hidden && typeof window.probe === 'object'; })()`, 60000, 'waiting for Play');
+  if (flag('--no-tap')) {
+    // Only the page as it loads: half the bytes, then stop.
+    await waitFor(engine, `(() => { const q = window.probe.progress; const l = q[q.length - 1];
+      return !!l && l[2] > 0 && l[1] >= l[2] / 2; })()`, timeoutMs, 'waiting for half the bytes');
+    report.halfShot = await engine.evaluate(SHOWN);
+    report.halfText = await engine.evaluate(`document.getElementById('progress-text').textContent`);
+    await engine.screenshot(textOption('--half-shot', path.join(outDir, 'half.png')));
+    return report;
+  }
+  if (engine.tap) await engine.tap('#start');
+  else await engine.click('#start');
+  report.tapAt = await engine.evaluate('performance.now()');
+  report.shownAtTap = await engine.evaluate(SHOWN);
+  report.progressTextAtTap = await engine.evaluate(`(document.getElementById('progress-text') || {}).textContent || ''`);
+  const halfShot = textOption('--half-shot', null);
+  if (halfShot !== null) {
+    await waitFor(engine, `(() => { const q = window.probe.progress; const l = q[q.length - 1];
+      return !!l && l[2] > 0 && l[1] >= l[2] / 2; })()`, timeoutMs, 'waiting for half the bytes');
+    report.halfShot = await engine.evaluate(SHOWN);
+    await engine.screenshot(halfShot);
+  }
+  // While the run waits to start, what the page says, every half second.
+  report.whileWaiting = [];
+  await waitFor(engine, `(() => { const s = document.body.dataset.state;
+    return window.probe.flips.length > 0 || s === 'ended' || s === 'failed'; })()`, timeoutMs,
+  'waiting for the first frame', async () => {
+    const s = await engine.evaluate(`(() => ({ at: performance.now(), state: document.body.dataset.state,
+      status: document.getElementById('status').textContent,
+      text: (document.getElementById('progress-text') || {}).textContent || '',
+      bar: (() => { const b = document.getElementById('progress'); return !!b && b.getClientRects().length > 0; })() }))()`);
+    if (s.state === 'waiting') report.whileWaiting.push(s);
+    const waitShot = textOption('--wait-shot', null);
+    if (waitShot !== null && s.state === 'waiting' && /about [2-9]/.test(s.text) && !report.waitShot) {
+      report.waitShot = s;
+      await engine.screenshot(waitShot);
+    }
+  });
+  report.wireByFirstFrame = wire.received;
+  if (flag('--all-in')) {
+    // Every response finished: all the bytes the page takes.
+    const until = Date.now() + timeoutMs;
+    while ((wire.pending > 0 || wire.responses === 0) && Date.now() < until) await sleep(200);
+  }
+  if (flag('--to-end')) {
+    await watchRun(engine, 'document.body.dataset.state', (state) => state !== 'playing' && state !== 'waiting',
+      started);
+  }
+  report.seconds = (Date.now() - started) / 1000;
+  report.after = await engine.evaluate(SHOWN);
+  report.paints = await engine.evaluate(`performance.getEntriesByType('paint').map((e) => [e.name, e.startTime])`);
+  report.resources = await engine.evaluate(`performance.getEntriesByType('resource').map((e) =>
+    [e.name.split('/').pop(), e.startTime, e.responseStart, e.responseEnd, e.transferSize])`);
+  await sleep(200);
+  report.wireBytes = wire.bytes;
+  report.wireResponses = wire.responses;
+  report.mediaFirstByteMs = wire.pageAt !== null && wire.mediaAt !== null ? (wire.mediaAt - wire.pageAt) * 1000 : null;
+  return collect(engine, report, ['lines', 'flips', 'sound', 'errors', 'progress', 'startAt', 'mediaWaits',
+    'musicLate', 'musicWholeAt', 'firstMediaByte', 'soundState']);
 }
 
 async function look(engine, pages) {
@@ -382,6 +519,7 @@ try {
   if (task === 'run') report = await run(engine, urls[0]);
   else if (task === 'virtual') report = await virtual(engine, urls[0]);
   else if (task === 'look') report = await look(engine, urls);
+  else if (task === 'first') report = await first(engine, urls[0]);
   else throw new Error('no task ' + task);
   fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report));
   console.log(`drive: ${engine.version}: ${task} done in ${(report.seconds || 0).toFixed(1)} s`);

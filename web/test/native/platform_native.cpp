@@ -82,4 +82,33 @@ void lumova_chunk_play(int id, int channel)
     (void)channel;
 }
 
+// Every file is whole from the start.
+int lumova_media_later(const char *file, int offset, void *to, int bytes)
+{
+    (void)file;
+    (void)offset;
+    (void)to;
+    (void)bytes;
+    return 0;
+}
+void lumova_media_copied(const void *from, void *to, int bytes)
+{
+    (void)from;
+    (void)to;
+    (void)bytes;
+}
+void lumova_media_freed(const void *at)
+{
+    (void)at;
+}
+int lumova_media_due(double now_ms)
+{
+    (void)now_ms;
+    return 2;
+}
+void lumova_media_wait(double now_ms)
+{
+    (void)now_ms;
+}
+
 }  // namespace websdl

@@ -12,6 +12,12 @@ window.probe = {
   soundState: [],  // [performance.now(), state, reason]
   errors: [],
   runs: 0,
+  progress: [],    // [performance.now(), received, total, startInMs, ready]
+  startAt: null,   // performance.now() when the run began ('start')
+  mediaWaits: [],  // the demo waited for media: {atMs, waitedMs}
+  musicLate: [],   // the music played on before its sound came: {atMs}
+  musicWholeAt: null,    // performance.now() when the last of the music was in
+  firstMediaByte: null,  // when the first byte of the media came: {at, bar, text}
 };
 
 window.addEventListener('error', (e) => window.probe.errors.push(String(e.message || e)));
@@ -34,6 +40,32 @@ window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('u
     player.addEventListener('sound-log', (e) => p.sound.push(e.detail.text));
     player.addEventListener('sound-start', (e) => p.started.push(e.detail));
     player.addEventListener('sound-state', (e) => p.soundState.push([performance.now(), e.detail.state, e.detail.reason]));
+    player.addEventListener('progress', (e) => {
+      const d = e.detail;
+      p.progress.push([performance.now(), d.received, d.total, d.startInMs, d.ready]);
+    });
+    player.addEventListener('start', () => { p.startAt = performance.now(); });
+    player.addEventListener('media-wait', (e) => p.mediaWaits.push(e.detail));
+    player.addEventListener('music-late', (e) => p.musicLate.push(e.detail));
+    // The archive as it arrives: its first byte (was the bar there then?)
+    // and the music's last.
+    const media = player.media;
+    if (media) {
+      media.addEventListener('progress', () => {
+        if (p.firstMediaByte !== null || media.received === 0) return;
+        const bar = document.getElementById('progress');
+        const text = document.getElementById('progress-text');
+        p.firstMediaByte = {
+          at: performance.now(),
+          bar: !!bar && bar.getClientRects().length > 0 && getComputedStyle(bar).visibility !== 'hidden',
+          text: text ? text.textContent : '',
+        };
+      });
+      media.addEventListener('piece', (e) => {
+        const f = e.detail.file;
+        if (f.kind === 'music' && f.whole && p.musicWholeAt === null) p.musicWholeAt = performance.now();
+      });
+    }
     const run = player.run.bind(player);
     player.run = (...a) => {
       p.runs += 1;
@@ -42,6 +74,9 @@ window.addEventListener('unhandledrejection', (e) => window.probe.errors.push('u
       p.sound = [];
       p.started = [];
       p.soundState = [];
+      p.startAt = null;
+      p.mediaWaits = [];
+      p.musicLate = [];
       return run(...a);
     };
     return player;

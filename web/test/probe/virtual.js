@@ -3,10 +3,12 @@
 // and hashes it as the capture's --flip-hashes does (FNV-1a 64-bit over the
 // red, green and blue bytes of every pixel, rows top to bottom). The results
 // are in window.probe: state, lines, sound, hashes ([flip number, virtual
-// ms, hash]), errors.
+// ms, hash]), errors, mediaWaits. With ?hold=1 the player gives the demo
+// each media file only at the moment the archive says it is first needed.
 'use strict';
 
-window.probe = { state: 'loading', lines: [], sound: [], hashes: [], errors: [], exitStatus: null, seconds: 0 };
+window.probe = { state: 'loading', lines: [], sound: [], hashes: [], errors: [], exitStatus: null, seconds: 0,
+  mediaWaits: [] };
 window.addEventListener('error', (e) => window.probe.errors.push(String(e.message || e)));
 window.addEventListener('unhandledrejection', (e) => window.probe.errors.push(String(e.reason)));
 
@@ -46,6 +48,7 @@ function rgbHasher() {
   const p = window.probe;
   player.addEventListener('line', (e) => p.lines.push([performance.now(), e.detail.stream, e.detail.text]));
   player.addEventListener('sound-log', (e) => p.sound.push(e.detail.text));
+  player.addEventListener('media-wait', (e) => p.mediaWaits.push(e.detail));
   player.addEventListener('flip', (e) => {
     const { index, nowUs } = e.detail;
     const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -53,7 +56,8 @@ function rgbHasher() {
   });
   p.state = 'playing';
   const started = performance.now();
-  p.exitStatus = await player.run(canvas, { clock: { passMs: 1, flipMs: 2 } });
+  const hold = new URLSearchParams(location.search).get('hold') === '1';
+  p.exitStatus = await player.run(canvas, { clock: { passMs: 1, flipMs: 2 }, hold: hold });
   p.seconds = (performance.now() - started) / 1000;
   p.state = 'ended';
 })().catch((e) => {
