@@ -1,6 +1,8 @@
 // The page's controls around the player (lumova-player.js): what the page
 // says before, during and after a run, the Play button, a click or tap to
-// start, Escape to stop, double-click for full screen.
+// start, Escape or the stop control to stop, double-click for full screen;
+// the screen kept awake during a run, a run stopped when its tab is hidden
+// or left, and the offline copy (service-worker.js).
 'use strict';
 
 (() => {
@@ -12,6 +14,7 @@
   const startButton = document.getElementById('start');
   const noteText = document.getElementById('note');
   const soundLine = document.getElementById('sound-line');
+  const stopButton = document.getElementById('stop');
 
   function show(text, note) {
     statusText.textContent = text;
@@ -29,12 +32,15 @@
   let stopAsked = false;
   let silentReason = '';
   let soundLineTimer = 0;
+  let runs = 0;
 
   // ---- a run ----
 
   function finished(status) {
     canvas.style.cursor = '';
     soundLine.hidden = true;
+    stopButton.hidden = true;
+    letSleep();
     let text;
     if (status !== 0) text = 'The demo stopped (status ' + status + ').';
     else text = stopAsked ? 'Stopped.' : 'The end.';
@@ -54,8 +60,13 @@
     stopAsked = false;
     silentReason = '';
     document.body.dataset.state = 'playing';
+    stopButton.hidden = document.documentElement.dataset.input !== 'touch';
+    runs += 1;
+    keepAwake(runs);
     // Called within the click or tap: the browser allows sound only then.
     player.run(canvas).then(finished, (err) => {
+      stopButton.hidden = true;
+      letSleep();
       document.body.dataset.state = 'failed';
       show('The demo could not start: ' + err);
       overlay.hidden = false;
@@ -73,7 +84,42 @@
     soundLineTimer = setTimeout(() => { soundLine.hidden = true; }, 6000);
   }
 
+  // Ends the run as Escape does; its end then says "Stopped.".
+  function stop() {
+    if (player === null || !player.running) return;
+    stopAsked = true;
+    player.quit();
+  }
+
+  // ---- the screen kept awake during a run, where the browser can ----
+
+  let wakeLock = null;
+
+  function keepAwake(run) {
+    if (!navigator.wakeLock) return;
+    navigator.wakeLock.request('screen').then((lock) => {
+      // A run that ended before the lock came lets it go at once.
+      if (run === runs && player.running && wakeLock === null) wakeLock = lock;
+      else lock.release().catch(() => {});
+    }, () => {});
+  }
+
+  function letSleep() {
+    if (wakeLock !== null) wakeLock.release().catch(() => {});
+    wakeLock = null;
+  }
+
   // ---- input ----
+
+  // The hints and the stop control follow the input in use: touch, or a
+  // keyboard and mouse. Until there is any, the screen's pointer decides.
+  function setInput(kind) {
+    document.documentElement.dataset.input = kind;
+    if (kind === 'touch' && player !== null && player.running) stopButton.hidden = false;
+  }
+  const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  setInput(coarse ? 'touch' : 'keys');
+  window.addEventListener('pointerdown', (e) => setInput(e.pointerType === 'mouse' ? 'keys' : 'touch'), true);
 
   function key(event, down) {
     if (event.key !== 'Escape' || player === null || !player.running) return;
@@ -83,9 +129,17 @@
   }
   window.addEventListener('keydown', (e) => key(e, true));
   window.addEventListener('keyup', (e) => key(e, false));
-  window.addEventListener('pagehide', () => {
-    if (player !== null && player.running) player.quit();
+  stopButton.addEventListener('click', (e) => {
+    e.stopPropagation();
+    stop();
   });
+  // A run no one sees is stopped: in a hidden tab a real-time demo only
+  // stutters. Left for another page, it is stopped too, so that Back shows
+  // "Stopped." and not an end it never reached.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) stop();
+  });
+  window.addEventListener('pagehide', stop);
   startButton.addEventListener('click', (e) => {
     e.stopPropagation();
     play();
@@ -99,6 +153,27 @@
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   });
 
+  // ---- the offline copy ----
+
+  // Once the demo's files are here, the service worker keeps them all, so
+  // that a later visit plays with no network. Browsers have service workers
+  // only over https and from localhost.
+  function keepOffline() {
+    if (!navigator.serviceWorker) return;
+    navigator.serviceWorker.register('service-worker.js')
+      .catch((err) => console.warn('no offline copy: ' + err));
+  }
+
+  // The manifest, which lets the page be added to a home screen as an app.
+  // It is linked here, not in the page, since a page opened as a file must
+  // not ask for it: its browser refuses and says so in the console.
+  function linkManifest() {
+    const link = document.createElement('link');
+    link.rel = 'manifest';
+    link.href = 'manifest.webmanifest';
+    document.head.appendChild(link);
+  }
+
   // ---- start-up ----
 
   async function boot() {
@@ -108,6 +183,7 @@
              'or serve this folder with any static web server (python3 -m http.server), and open that address.');
       return;
     }
+    linkManifest();
     if (!has.wasm) {
       refuse('This browser cannot run the demo: it has no WebAssembly.');
       return;
@@ -133,6 +209,7 @@
     show('Click or tap to play.', note);
     startButton.disabled = false;
     startButton.focus();
+    keepOffline();
   }
 
   boot().catch((err) => {

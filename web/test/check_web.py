@@ -64,16 +64,25 @@ SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 # crash is said, and the run tried once more.
 WEBKIT_TRIES = 2
 
-# The capture's check() and its timeline reader.
+# The capture's check() and its timeline reader; the site's hashed names.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+sys.path.insert(0, os.path.join(HERE, "..", "deliver"))
 from checks import check, failures  # noqa: E402
 import timeline  # noqa: E402
+from finish_site import plain_name  # noqa: E402
+
+
+def site_names(site):
+    """{plain name: the name in the built site}, e.g. lumova.js ->
+    lumova.0123456789.js."""
+    return {plain_name(n): n for n in os.listdir(site)}
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     """The site as it is, the probe under /probe/, and the page with the
     probe's observer put in after the player (and, for ?hide=NAME, a feature
-    taken away before anything runs)."""
+    taken away before anything runs). The probe's own pages name the site's
+    files by their plain names (../lumova.js), which lead to the hashed ones."""
 
     def log_message(self, *args):
         pass
@@ -82,7 +91,12 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         parts = urllib.parse.urlsplit(path).path
         if parts.startswith("/probe/"):
             return os.path.join(HERE, "probe", os.path.basename(parts))
-        return super().translate_path(path)
+        found = super().translate_path(path)
+        if not os.path.exists(found) and os.path.dirname(os.path.abspath(found)) == os.path.abspath(self.directory):
+            name = site_names(self.directory).get(os.path.basename(found))
+            if name:
+                return os.path.join(self.directory, name)
+        return found
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -90,7 +104,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             return super().do_GET()
         with open(os.path.join(self.directory, "index.html"), encoding="utf-8") as f:
             html = f.read()
-        player = '<script src="lumova-player.js"></script>'
+        player = f'<script src="{site_names(self.directory)["lumova-player.js"]}"></script>'
+        check(player in html, f"the page loads the player ({player})")
         html = html.replace(player, player + '\n<script src="probe/observe.js"></script>', 1)
         hide = urllib.parse.parse_qs(url.query).get("hide")
         if hide:
@@ -256,9 +271,10 @@ def missing_run(engine, site, work):
           f"before Play it warns of the bright full-screen flash: {plain['warning']!r}")
     check("real-time demo" in plain["about"] and "MIT" in plain["about"] and "CC0" in plain["about"],
           f"it says what the demo is and its licences: {plain['about']!r}")
-    with open(os.path.join(site, "favicon.png"), "rb") as a, open(os.path.join(ROOT, "media", "icon_48.png"), "rb") as b:
+    icon = os.path.basename(urllib.parse.urlsplit(plain["icon"]).path)
+    with open(os.path.join(site, icon), "rb") as a, open(os.path.join(ROOT, "media", "icon_48.png"), "rb") as b:
         same = a.read() == b.read()
-    check(plain["icon"].endswith("/favicon.png") and same, f"its icon is ours: {plain['icon']}")
+    check(plain_name(icon) == "favicon.png" and same, f"its icon is ours: {plain['icon']}")
     check(no_wasm["state"] == "unsupported" and "WebAssembly" in no_wasm["status"] and not no_wasm["playable"],
           f"without WebAssembly the page says so, with no Play: {no_wasm['status']!r}")
     check(no_inflate["state"] == "unsupported" and "DecompressionStream" in no_inflate["status"]
