@@ -215,6 +215,7 @@ http {
     include /etc/nginx/mime.types;
     default_type application/octet-stream;
     access_log off;
+    log_not_found off;
     client_body_temp_path "$CONF_DIR/temp/body";
     proxy_temp_path "$CONF_DIR/temp/proxy";
     fastcgi_temp_path "$CONF_DIR/temp/fastcgi";
@@ -231,16 +232,21 @@ EOF
 if [ "$HOST" = 127.0.0.1 ] || [ "$HOST" = ::1 ]; then
   echo "web.sh: serving it at http://${LISTEN}/ (Ctrl-C stops)"
 else
-  if [ "$HOST" = 0.0.0.0 ] || [ "$HOST" = :: ]; then
-    addresses=$(hostname -I 2>/dev/null || true)
-  else
-    addresses="$HOST"
-  fi
   urls=""
-  for a in $addresses; do
-    case "$a" in 127.*|::1|fe80:*) continue ;; esac
-    if [[ "$a" == *:* ]]; then urls="$urls http://[$a]:$PORT/"; else urls="$urls http://$a:$PORT/"; fi
-  done
+  if [ "$HOST" = 0.0.0.0 ] || [ "$HOST" = :: ]; then
+    # This machine's addresses on its networks, not its loopback or
+    # link-local ones; IPv4 ones for 0.0.0.0, IPv6 ones for ::.
+    for a in $(hostname -I 2>/dev/null || true); do
+      case "$a" in 127.*|::1|fe80:*) continue ;; esac
+      if [[ "$a" == *:* ]]; then
+        [ "$HOST" = :: ] && urls="$urls http://[$a]:$PORT/"
+      else
+        [ "$HOST" = 0.0.0.0 ] && urls="$urls http://$a:$PORT/"
+      fi
+    done
+  else
+    urls=" http://$LISTEN/"
+  fi
   [ -n "$urls" ] || urls=" this machine's address at port $PORT"
   echo "web.sh: serving it on $HOST port $PORT (Ctrl-C stops); on a phone on the same network, open$urls"
   echo "web.sh: away from this machine the page plays silent and keeps no offline copy: browsers allow both only over https or from localhost"
