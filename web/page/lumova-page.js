@@ -33,14 +33,21 @@
   let silentReason = '';
   let soundLineTimer = 0;
   let runs = 0;
+  let current = 0; // the number of the run in progress, 0 when none is
+  let quitOnStart = false; // stopped before the demo had started
 
   // ---- a run ----
 
-  function finished(status) {
-    canvas.style.cursor = '';
-    soundLine.hidden = true;
+  function runEnded() {
+    current = 0;
     stopButton.hidden = true;
     letSleep();
+  }
+
+  function finished(status) {
+    runEnded();
+    canvas.style.cursor = '';
+    soundLine.hidden = true;
     let text;
     if (status !== 0) text = 'The demo stopped (status ' + status + ').';
     else text = stopAsked ? 'Stopped.' : 'The end.';
@@ -58,15 +65,16 @@
     startButton.disabled = true;
     overlay.hidden = true;
     stopAsked = false;
+    quitOnStart = false;
     silentReason = '';
     document.body.dataset.state = 'playing';
     stopButton.hidden = document.documentElement.dataset.input !== 'touch';
     runs += 1;
-    keepAwake(runs);
+    current = runs;
+    keepAwake(current);
     // Called within the click or tap: the browser allows sound only then.
     player.run(canvas).then(finished, (err) => {
-      stopButton.hidden = true;
-      letSleep();
+      runEnded();
       document.body.dataset.state = 'failed';
       show('The demo could not start: ' + err);
       overlay.hidden = false;
@@ -84,10 +92,18 @@
     soundLineTimer = setTimeout(() => { soundLine.hidden = true; }, 6000);
   }
 
-  // Ends the run as Escape does; its end then says "Stopped.".
+  // Ends the run as Escape does; its end then says "Stopped.". Asked
+  // before the demo has started, it ends it at its first frame.
   function stop() {
-    if (player === null || !player.running) return;
+    if (current === 0) return;
     stopAsked = true;
+    if (player.running) player.quit();
+    else quitOnStart = true;
+  }
+
+  function onFlip() {
+    if (!quitOnStart) return;
+    quitOnStart = false;
     player.quit();
   }
 
@@ -99,7 +115,7 @@
     if (!navigator.wakeLock) return;
     navigator.wakeLock.request('screen').then((lock) => {
       // A run that ended before the lock came lets it go at once.
-      if (run === runs && player.running && wakeLock === null) wakeLock = lock;
+      if (run === current && wakeLock === null) wakeLock = lock;
       else lock.release().catch(() => {});
     }, () => {});
   }
@@ -115,7 +131,7 @@
   // keyboard and mouse. Until there is any, the screen's pointer decides.
   function setInput(kind) {
     document.documentElement.dataset.input = kind;
-    if (kind === 'touch' && player !== null && player.running) stopButton.hidden = false;
+    if (kind === 'touch' && current !== 0) stopButton.hidden = false;
   }
   const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
   setInput(coarse ? 'touch' : 'keys');
@@ -199,6 +215,7 @@
       else console.warn(e.detail.text);
     });
     player.addEventListener('sound-state', onSoundState);
+    player.addEventListener('flip', onFlip);
     let note = '';
     if (!has.worklet) {
       note = 'This browser has no Web Audio worklets' +

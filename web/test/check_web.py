@@ -514,8 +514,9 @@ def states_run(site, work):
           f"a tap on it stops the run at once: {stopped['shown']['status']!r} after {stopped['seconds']:.1f} s, "
           f"output {stopped['lines']}, and it goes")
     check("flash" in stopped["shown"]["warning"], "the flash warning shows again before a replay")
-    check(stopped["wake"] == ["request screen", "release"],
-          f"the screen is kept awake during the run, and let go at its end: {stopped['wake']}")
+    check(report["wakeWhilePlaying"] == ["request screen"] and stopped["wake"] == ["request screen", "release"],
+          f"the screen is kept awake during the run ({report['wakeWhilePlaying']}), and let go at its end "
+          f"({stopped['wake']})")
     hidden = report["hidden"]
     check(hidden["shown"]["status"] == "Stopped." and len(hidden["lines"]) - 1 < 7,
           f"a run in a tab that goes hidden stops: {hidden['shown']['status']!r}, output {hidden['lines']}")

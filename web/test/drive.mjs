@@ -516,6 +516,7 @@ async function states(engine, url) {
   // The stop control.
   await tapPlayAndWait(engine);
   report.playing = await engine.evaluate(SHOWN);
+  report.wakeWhilePlaying = await engine.evaluate('window.__wake.slice()');
   report.stopBox = await engine.evaluate(`(() => { const b = document.getElementById('stop');
     const r = b.getBoundingClientRect(); const s = getComputedStyle(b);
     const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
@@ -537,7 +538,8 @@ async function states(engine, url) {
   const hidden = Date.now();
   await sleep(1500);
   await engine.showTab();
-  await waitFor(engine, `${STATE} !== 'playing'`, 20000, 'waiting for the hidden tab\'s run to end');
+  // A run that goes on ends by itself after 31.5 s; the check says so.
+  await waitFor(engine, `${STATE} !== 'playing'`, 45000, 'waiting for the hidden tab\'s run to end');
   report.hidden = { seconds: (Date.now() - hidden) / 1000, shown: await engine.evaluate(SHOWN),
                     lines: await engine.evaluate('window.probe.lines.map((l) => l[2])') };
 
