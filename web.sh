@@ -8,6 +8,9 @@
 #                            (0.0.0.0: all of them), to open it from a phone
 #   ./web.sh --build-only    build the folder and stop
 #   ./web.sh --no-build      serve the folder as it was last built
+#   ./web.sh --site-url URL  build for that address (https://demo.example.org/):
+#                            a link preview's image is named by its full
+#                            address, as link previews want
 #   ./web.sh -h, --help      this text
 # Only what changed is built again; the build's messages go to
 # build-web/build.log and are shown when a step fails.
@@ -20,6 +23,7 @@ NGINX=/usr/sbin/nginx
 BROTLI_MODULE=/usr/lib/nginx/modules/ngx_http_brotli_static_module.so
 PORT=8000
 HOST=127.0.0.1
+SITE_URL=
 BUILD=1
 SERVE=1
 # The still that link previews show: the rotozoomed picture, one second into
@@ -27,7 +31,8 @@ SERVE=1
 STILL_AT=4:1.0
 STILL_SIZE=1080p
 
-usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
+# The comment above, up to the first line that is not one.
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -45,6 +50,12 @@ while [ $# -gt 0 ]; do
         exit 2
       fi
       HOST="$2"; shift ;;
+    --site-url)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^https?://[^/[:space:]]+ ]]; then
+        echo "web.sh: --site-url needs the http or https address the site will be served at" >&2
+        exit 2
+      fi
+      SITE_URL="$2"; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "web.sh: unknown option $1 (see ./web.sh --help)" >&2; exit 2 ;;
   esac
@@ -177,7 +188,8 @@ build_site() {
   cp "$OUT"/still/*.png "$new/lumova-still.png"
   cp "$ROOT/LICENSE" "$new/LICENSE.txt"
   cp "$ROOT/LICENSE-media" "$new/LICENSE-media.txt"
-  step "finishing the site" /usr/bin/python3 "$ROOT/web/deliver/finish_site.py" "$new"
+  step "finishing the site" /usr/bin/python3 "$ROOT/web/deliver/finish_site.py" \
+    ${SITE_URL:+--site-url "$SITE_URL"} "$new"
   if [ -d "$SITE" ] && diff -rq "$new" "$SITE" >/dev/null 2>&1; then
     rm -rf "$new"
   else

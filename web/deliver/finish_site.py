@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Finishes the assembled site folder for delivery, whatever files it holds.
 
-usage: finish_site.py SITE
+usage: finish_site.py [--site-url URL] SITE
        finish_site.py --size SITE   what a browser downloads from the folder
 
 1. Content-hashed names. Every file except index.html, the service worker
@@ -12,6 +12,10 @@ usage: finish_site.py SITE
    JavaScript, CSS, JSON, the manifest) is rewritten to its new name; a
    file is hashed after the names in it are rewritten, so a change in any
    file changes the names of all the files that lead to it.
+   With --site-url (the address the site will be served at), the page's
+   <meta> tags that name a file of the site (the link preview's image)
+   name it by its full address, and og:url names the page: link previews
+   want full addresses, which the site cannot know by itself.
 2. The service worker's list of files to keep and its version: the
    worker's lines `const VERSION = ...;` and `const FILES = ...;` are
    filled in from the folder, so the list holds whatever the build put
@@ -28,11 +32,13 @@ same folder out.
 
 import gzip
 import hashlib
+import html
 import json
 import os
 import re
 import subprocess
 import sys
+import urllib.parse
 
 # The files whose names stay: the page's own address, and the two that
 # browsers look up again under the same name to find a new build.
@@ -121,6 +127,28 @@ def finish_names(site, files):
     return final
 
 
+def full_addresses(site, site_url):
+    """The page's <meta> tags that name a file of the site get its full
+    address, and og:url the page's, before the first Open Graph tag."""
+    path = os.path.join(site, "index.html")
+    with open(path, encoding="utf-8") as f:
+        page = f.read()
+    files = set(os.listdir(site))
+
+    def full(m):
+        name = html.unescape(m.group(2))
+        if name not in files:
+            return m.group(0)
+        return m.group(1) + html.escape(urllib.parse.urljoin(site_url, name)) + m.group(3)
+
+    page = re.sub(r'(<meta\s[^>]*\bcontent=")([^"]*)(")', full, page)
+    if 'property="og:url"' not in page:
+        page = page.replace('<meta property="og:', f'<meta property="og:url" content="{html.escape(site_url)}">\n'
+                            '<meta property="og:', 1)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(page)
+
+
 def fill_service_worker(site):
     """Writes the list of every file to keep, and the version, into the
     service worker. The page itself is kept as './', the address it is
@@ -186,9 +214,18 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--size":
         print(size_summary(sys.argv[2]))
         return
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    site_url = None
+    if len(args) == 3 and args[0] == "--site-url":
+        site_url = args[1]
+        if not re.match(r"^https?://[^/\s]+", site_url):
+            sys.exit(f"finish_site: --site-url needs an http or https address, not {site_url!r}")
+        if not site_url.endswith("/"):
+            site_url += "/"
+        args = args[2:]
+    if len(args) != 1:
         sys.exit(__doc__)
-    site = sys.argv[1]
+    site = args[0]
     files = sorted(n for n in os.listdir(site) if os.path.isfile(os.path.join(site, n)))
     stale = [n for n in files if n.endswith(COPY_SUFFIXES) or HASHED_NAME.match(n)]
     if stale:
@@ -197,6 +234,8 @@ def main():
     if missing:
         sys.exit(f"finish_site: {site} has no {', '.join(sorted(missing))}")
     finish_names(site, files)
+    if site_url:
+        full_addresses(site, site_url)
     fill_service_worker(site)
     compress(site)
 

@@ -11,7 +11,8 @@ finish      The finishing step (web/deliver/finish_site.py) on a small folder
             of its own: names are hashed after the names inside are
             rewritten, a name inside a longer one is left alone, files that
             name each other in a circle are refused, and the same folder in
-            gives the same folder out.
+            gives the same folder out; with --site-url, the link preview's
+            image has its full address, and og:url is the page's.
 site        The built site: every file but index.html, the service worker and
             the manifest has its content's hash in its name, and every text
             file names the hashed files and no plain name; the .br and .gz
@@ -99,7 +100,8 @@ def finish_run(work):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     files = {
-        "index.html": '<script src="app.js"></script><link href="app.json"><a href="x/app.js">',
+        "index.html": '<meta property="og:image" content="icon.png"><script src="app.js"></script>'
+                      '<link href="app.json"><a href="x/app.js">',
         "app.js": "fetch('data.bin'); fetch('app.jsx'); // myapp.js stays\n" + "filler " * 400,
         "app.json": '{"icon": "icon.png"}',
         "data.bin": "\x00\x01\x02",
@@ -147,6 +149,22 @@ def finish_run(work):
         open(os.path.join(folder, n), "rb").read() == open(os.path.join(again, n), "rb").read()
         for n in os.listdir(folder))
     check(same, "the same folder in gives the same folder out, byte for byte")
+
+    check('content="icon.png"' not in page and f'content="{names["icon.png"]}"' in page and "og:url" not in page,
+          "without the site's address, the preview's image is named relative to the page")
+
+    addressed = folder + "-addressed"
+    shutil.rmtree(addressed, ignore_errors=True)
+    os.makedirs(addressed)
+    for name, text in files.items():
+        with open(os.path.join(addressed, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "web", "deliver", "finish_site.py"),
+                    "--site-url", "https://demo.example.org/lumova", addressed], check=True)
+    page = open(os.path.join(addressed, "index.html"), encoding="utf-8").read()
+    check(f'<meta property="og:image" content="https://demo.example.org/lumova/{names["icon.png"]}">' in page
+          and '<meta property="og:url" content="https://demo.example.org/lumova/">' in page,
+          f"with --site-url, the preview's image has its full address, and og:url is the page's: {page[:200]!r}")
 
     circle = os.path.join(work, "circle")
     shutil.rmtree(circle, ignore_errors=True)

@@ -339,7 +339,6 @@ def real_run(engine, site, work):
     check(len(rates) == 7 and min(r for r, _ in rates) > 0, "every scene shows frames")
     lit = canvas_share_lit(os.path.join(work, "playing.png"))
     check(lit > 0.3, f"mid-run the screenshot shows a picture, not a black page ({lit:.0%} of it lit)")
-    check(not report["shownEarly"]["stop"], "started with a mouse, the run shows no stop control over the picture")
 
 
 def escape_run(engine, site, work):
@@ -485,6 +484,8 @@ def offline_run(engine, site, work):
           f"to its end The end. again: {statuses}")
     check(report["runs"][1]["seconds"] < 15 and all(r["seconds"] > 30 for r in report["runs"][0::2]),
           f"the runs took {[round(r['seconds'], 1) for r in report['runs']]} s")
+    check(not report["runs"][0]["during"]["stop"] and "Esc" in report["runs"][0]["before"]["hint"],
+          "started with a mouse, the run shows no stop control over the picture, and the hint speaks of Esc")
     warnings = [r["before"]["warning"] for r in report["runs"]] + [report["runs"][-1]["after"]["warning"]]
     check(all("flash" in w for w in warnings), f"the flash warning shows before every run, replays included: {warnings}")
     errors = [e for e in report["errors"]]

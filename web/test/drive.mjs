@@ -431,9 +431,11 @@ async function playOnce(engine, escapeAfter, shot) {
   const before = await engine.evaluate(SHOWN);
   await engine.click('#start');
   const started = Date.now();
+  let during = null;
   if (shot) {
     // In scene 4, the full-screen rotozoomer.
     await sleep(14500);
+    during = await engine.evaluate(SHOWN);
     await engine.screenshot(path.join(outDir, shot));
   }
   if (escapeAfter !== null) {
@@ -443,7 +445,7 @@ async function playOnce(engine, escapeAfter, shot) {
     await engine.key(false);
   }
   await waitFor(engine, `${STATE} !== 'playing'`, timeoutMs, 'waiting for the run to end');
-  return { before: before, seconds: (Date.now() - started) / 1000, after: await engine.evaluate(SHOWN) };
+  return { before: before, during: during, seconds: (Date.now() - started) / 1000, after: await engine.evaluate(SHOWN) };
 }
 
 async function offline(engine, url) {
