@@ -38,6 +38,9 @@ lighthouse  Lighthouse 12.2.3 (web/test/node_modules), mobile, on the site
             served by nginx as above: accessibility, best practices and SEO
             score 100. The performance score is printed with the load
             average, not judged: it depends on what else the machine does.
+            On a machine loaded far past its cores, Lighthouse itself can
+            give up waiting for the browser (a protocol time-out); that is
+            said, and the audit is run once more.
 """
 
 import contextlib
@@ -65,6 +68,7 @@ SITE_RULES = os.path.join(ROOT, "web", "deliver", "nginx-site.conf")
 NGINX = "/usr/sbin/nginx"
 BROTLI_MODULE = "/usr/lib/nginx/modules/ngx_http_brotli_static_module.so"
 PORTS = range(8180, 8220)
+LIGHTHOUSE_TRIES = 2
 
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
 sys.path.insert(0, os.path.join(ROOT, "web", "deliver"))
@@ -501,16 +505,21 @@ def lighthouse_run(site, work):
     lighthouse = os.path.join(HERE, "node_modules", ".bin", "lighthouse")
     report_path = os.path.join(work, "lighthouse-mobile.json")
     with nginx(site, os.path.join(work, "nginx")) as port:
-        load_before = os.getloadavg()[0]
-        result = subprocess.run(
-            [lighthouse, f"http://127.0.0.1:{port}/", "--quiet", "--output=json", f"--output-path={report_path}",
-             "--only-categories=performance,accessibility,best-practices,seo",
-             "--chrome-flags=--headless=new --no-sandbox --disable-gpu"],
-            env={**os.environ, "CHROME_PATH": os.environ.get("CHROMIUM", "/usr/bin/chromium")},
-            capture_output=True, text=True, timeout=300)
-        load_after = os.getloadavg()[0]
-    if result.returncode != 0:
-        sys.exit(f"lighthouse failed: {result.stderr[-1000:]}")
+        for attempt in range(1, LIGHTHOUSE_TRIES + 1):
+            load_before = os.getloadavg()[0]
+            result = subprocess.run(
+                [lighthouse, f"http://127.0.0.1:{port}/", "--quiet", "--output=json", f"--output-path={report_path}",
+                 "--only-categories=performance,accessibility,best-practices,seo",
+                 "--chrome-flags=--headless=new --no-sandbox --disable-gpu"],
+                env={**os.environ, "CHROME_PATH": os.environ.get("CHROMIUM", "/usr/bin/chromium")},
+                capture_output=True, text=True, timeout=300)
+            load_after = os.getloadavg()[0]
+            if result.returncode == 0:
+                break
+            said = result.stderr.strip().splitlines()[-1:] or ["no message"]
+            print(f"NOTE    Lighthouse failed (load average {load_after:.1f}): {said[0]}", flush=True)
+            if "exceeded the allotted time" not in result.stderr or attempt == LIGHTHOUSE_TRIES:
+                sys.exit(f"lighthouse failed, {attempt} times in {attempt} tries: {result.stderr[-1000:]}")
     report = json.load(open(report_path, encoding="utf-8"))
     scores = {k: round(v["score"] * 100) for k, v in report["categories"].items()}
     print(f"        Lighthouse {report['lighthouseVersion']}, mobile: {scores}; load average {load_before:.1f} "
