@@ -42,6 +42,7 @@
     current = 0;
     stopButton.hidden = true;
     letSleep();
+    if (offlineWanted) keepOffline();
   }
 
   function finished(status) {
@@ -173,9 +174,15 @@
 
   // Once the demo's files are here, the service worker keeps them all, so
   // that a later visit plays with no network. Browsers have service workers
-  // only over https and from localhost.
+  // only over https and from localhost. Making the copy reads and writes
+  // every file, so it waits a moment after the page is ready, and for the
+  // end of a run started before then: the start of a run keeps its pace.
+  const OFFLINE_AFTER_MS = 2000;
+  let offlineWanted = false;
+
   function keepOffline() {
-    if (!navigator.serviceWorker) return;
+    offlineWanted = current !== 0;
+    if (offlineWanted || !navigator.serviceWorker) return;
     navigator.serviceWorker.register('service-worker.js')
       .catch((err) => console.warn('no offline copy: ' + err));
   }
@@ -226,7 +233,7 @@
     show('Click or tap to play.', note);
     startButton.disabled = false;
     startButton.focus();
-    keepOffline();
+    setTimeout(keepOffline, OFFLINE_AFTER_MS);
   }
 
   boot().catch((err) => {
