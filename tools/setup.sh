@@ -49,6 +49,11 @@ WEB_PACKAGES=(
   zlib1g-dev
   python3
   emscripten
+  # the site's compressed copies, and the server web.sh runs (nginx with
+  # Brotli's static module), as a production site has them
+  brotli
+  nginx-light
+  libnginx-mod-http-brotli-static
 )
 # The capture tool (tools/capture/capture.sh): the play set, zlib for its
 # PNGs, ffmpeg for its videos and sound, Pillow and a font for its sheet.

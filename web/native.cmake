@@ -83,6 +83,38 @@ if(NOT DEMO_SANITIZE)
   add_test(NAME web_phone_taps_fits_and_keeps_pace COMMAND ${WEB_CHECK} phone phone ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
   set_tests_properties(web_phone_taps_fits_and_keeps_pace PROPERTIES
     FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 420)
+
+  # The page's states: the offline copy and the replays (Chromium), the stop
+  # control, a hidden tab and Back (a phone).
+  add_test(NAME web_chromium_offline_copy_plays_and_replays
+    COMMAND ${WEB_CHECK} chromium offline ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-offline)
+  add_test(NAME web_phone_stop_control_hidden_tab_and_back
+    COMMAND ${WEB_CHECK} phone states ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-states)
+  set_tests_properties(web_chromium_offline_copy_plays_and_replays web_phone_stop_control_hidden_tab_and_back
+    PROPERTIES FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 420)
+
+  # Delivery: the finishing step on its own; the built site's names, copies,
+  # offline list, manifest and tags; its headers from nginx with the shipped
+  # rules and from web.sh; Lighthouse.
+  set(SERVE_CHECK /usr/bin/python3 ${WEB_DIR}/test/check_serve.py)
+  add_test(NAME web_finishing_step COMMAND ${SERVE_CHECK} finish ${CMAKE_CURRENT_BINARY_DIR}/web-finish)
+  set_tests_properties(web_finishing_step PROPERTIES LABELS web TIMEOUT 120)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/CMakeLists.txt)
+    add_test(NAME web_site_names_copies_manifest_and_tags
+      COMMAND ${SERVE_CHECK} site ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-site $<TARGET_FILE:capture>)
+    set_tests_properties(web_site_names_copies_manifest_and_tags PROPERTIES
+      FIXTURES_REQUIRED web_site LABELS web TIMEOUT 300)
+  endif()
+  add_test(NAME web_nginx_serves_with_the_shipped_rules
+    COMMAND ${SERVE_CHECK} nginx ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-nginx)
+  add_test(NAME web_sh_rebuilds_nothing_checks_the_port_and_serves
+    COMMAND ${SERVE_CHECK} websh ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-sh)
+  set_tests_properties(web_nginx_serves_with_the_shipped_rules web_sh_rebuilds_nothing_checks_the_port_and_serves
+    PROPERTIES FIXTURES_REQUIRED web_site LABELS web TIMEOUT 600)
+  add_test(NAME web_lighthouse_mobile
+    COMMAND ${SERVE_CHECK} lighthouse ${WEB_SITE} ${CMAKE_CURRENT_BINARY_DIR}/web-lighthouse)
+  set_tests_properties(web_lighthouse_mobile PROPERTIES
+    FIXTURES_REQUIRED "web_site;web_driver" LABELS web TIMEOUT 300)
 endif()
 
 

@@ -14,10 +14,14 @@ from PIL import Image
 from canvas import blur, downsample, ellipse, grid, over, polyline, ring, rgb
 
 # (file name, edge in pixels): 48x48 is the size every icon theme must have,
-# 256x256 what launchers and software centres show large.
+# 256x256 what launchers and software centres show large; 192x192 and
+# 512x512 are what a web app manifest names for a home screen and a splash
+# screen (the web build's).
 CATALOGUE = [
     ("icon_48.png", 48),
     ("icon_256.png", 256),
+    ("icon_192.png", 192),
+    ("icon_512.png", 512),
 ]
 
 SS = 4  # supersampling factor

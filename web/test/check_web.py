@@ -8,6 +8,8 @@ usage: check_web.py ENGINE real    SITE WORKDIR
        check_web.py ENGINE stream  SITE WORKDIR
        check_web.py chromium slow  SITE WORKDIR
        check_web.py phone  phone   SITE WORKDIR
+       check_web.py chromium offline SITE WORKDIR
+       check_web.py phone  states  SITE WORKDIR
 
 ENGINE is chromium, firefox or webkit (see drive.mjs).
 
@@ -55,6 +57,21 @@ phone   Chromium as a portrait phone: a tap starts the demo, the frame fills
         also be laid out at the device's width, with taps on the frame for
         the page alone). The flips per second of every scene are printed,
         unthrottled and with the CPU slowed four and six times.
+offline Chromium: once the page has loaded, the service worker keeps every
+        file of the site in one cache named by the build's version; a new
+        build (a new worker version) replaces that copy; with the server
+        gone, the page opens again from the copy and plays to "The end.";
+        played again and stopped with Escape it says "Stopped.", and played
+        a third time to its end "The end." again. The flash warning shows
+        before every run, replays included.
+states  Chromium as a portrait phone: the hint speaks of tapping; while a run
+        plays, a stop control of at least 44 x 44 CSS pixels shows, on top,
+        and a tap on it stops the run at once ("Stopped.", no final tick
+        line); the screen is kept awake during the run and let go at its end
+        (the Wake Lock's calls, faked and logged); a run in a tab that goes
+        hidden stops ("Stopped."); a run left for another page says
+        "Stopped.", not "The end.", when Back brings the page back from the
+        back/forward cache.
 
 The site is served on 127.0.0.1, on a free port from 8140 to 8179, with the
 tests' probe (web/test/probe) beside it.
@@ -65,10 +82,12 @@ import functools
 import http.server
 import json
 import os
+import re
+import shutil
 import socket
+import struct
 import subprocess
 import sys
-import re
 import threading
 import time
 import urllib.parse
@@ -85,17 +104,26 @@ SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 # crash is said, and the run tried once more.
 WEBKIT_TRIES = 2
 
-# The capture's check() and its timeline reader.
+# The capture's check() and its timeline reader; the site's hashed names.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+sys.path.insert(0, os.path.join(HERE, "..", "deliver"))
 from checks import check, failures  # noqa: E402
 import timeline  # noqa: E402
+from finish_site import plain_name  # noqa: E402
+
+
+def site_names(site):
+    """{plain name: the name in the built site}, e.g. lumova.js ->
+    lumova.0123456789.js."""
+    return {plain_name(n): n for n in os.listdir(site)}
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     """The site as it is, the probe under /probe/, and the page with the
     probe's observer put in after the player (and, for ?hide=NAME, a feature
-    taken away before anything runs). With a link, the files go out
-    through it, at its rate."""
+    taken away before anything runs). The probe's own pages name the site's
+    files by their plain names (../lumova.js), which lead to the hashed ones.
+    With a link, the files go out through it, at its rate."""
 
     def __init__(self, *args, link=None, **kwargs):
         self.link = link
@@ -115,12 +143,16 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             outputfile.write(chunk)
         return None
 
-
     def translate_path(self, path):
         parts = urllib.parse.urlsplit(path).path
         if parts.startswith("/probe/"):
             return os.path.join(HERE, "probe", os.path.basename(parts))
-        return super().translate_path(path)
+        found = super().translate_path(path)
+        if not os.path.exists(found) and os.path.dirname(os.path.abspath(found)) == os.path.abspath(self.directory):
+            name = site_names(self.directory).get(os.path.basename(found))
+            if name:
+                return os.path.join(self.directory, name)
+        return found
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -128,7 +160,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             return super().do_GET()
         with open(os.path.join(self.directory, "index.html"), encoding="utf-8") as f:
             html = f.read()
-        player = '<script src="lumova-player.js"></script>'
+        player = f'<script src="{site_names(self.directory)["lumova-player.js"]}"></script>'
+        check(player in html, f"the page loads the player ({player})")
         html = html.replace(player, player + '\n<script src="probe/observe.js"></script>', 1)
         hide = urllib.parse.parse_qs(url.query).get("hide")
         if hide:
@@ -174,6 +207,82 @@ def served(site, rate=None):
     thread.start()
     try:
         yield f"http://127.0.0.1:{port}/"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+class BuildHandler(http.server.SimpleHTTPRequestHandler):
+    """A copy of the built site as it is, for the offline test, and two
+    requests of the test's own: /probe/control/new-build gives the service
+    worker a new version, as a new build does, and /probe/control/offline
+    cuts the network: from then on every connection is reset unanswered (the
+    port stays ours, so no other server on this machine can answer in our
+    place)."""
+
+    def log_message(self, *args):
+        pass
+
+    def handle(self):
+        if self.server.went_offline:
+            self.server.refused += 1
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            return
+        super().handle()
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/probe/control/new-build":
+            worker = os.path.join(self.directory, "service-worker.js")
+            with open(worker, encoding="utf-8") as f:
+                text = f.read()
+            version = json.loads(re.search(r"^const VERSION = (.*);$", text, re.M).group(1))
+            new = version + "-next"
+            with open(worker, "w", encoding="utf-8") as f:
+                f.write(text.replace(f"const VERSION = {json.dumps(version)};", f"const VERSION = {json.dumps(new)};"))
+            # Its compressed copies would still hold the old one.
+            for suffix in (".br", ".gz"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(worker + suffix)
+            return self.answer(new)
+        if path == "/probe/control/offline":
+            self.answer("offline")
+            self.server.went_offline = True
+            return None
+        return super().do_GET()
+
+    def answer(self, text):
+        body = text.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+
+@contextlib.contextmanager
+def served_copy(site, work):
+    """A copy of the site, served with BuildHandler."""
+    copy = os.path.join(work, "site")
+    shutil.rmtree(copy, ignore_errors=True)
+    shutil.copytree(site, copy)
+    for port in range(8140, 8180):
+        try:
+            server = http.server.ThreadingHTTPServer(
+                ("127.0.0.1", port), functools.partial(BuildHandler, directory=copy))
+            break
+        except OSError:
+            continue
+    else:
+        sys.exit("no free port from 8140 to 8179")
+    server.went_offline = False
+    server.refused = 0
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield server, f"http://127.0.0.1:{port}/"
     finally:
         server.shutdown()
         server.server_close()
@@ -310,11 +419,14 @@ def missing_run(engine, site, work):
           f"served, the page offers Play and has nothing to warn of: {plain['status']!r}")
     check("flash" in plain["warning"] and "12 seconds" in plain["warning"],
           f"before Play it warns of the bright full-screen flash: {plain['warning']!r}")
+    check("Esc" in plain["hint"] and "double-click" in plain["hint"] and "Tap" not in plain["hint"],
+          f"with a keyboard and mouse the hint speaks of Esc and double-click: {plain['hint']!r}")
     check("real-time demo" in plain["about"] and "MIT" in plain["about"] and "CC0" in plain["about"],
           f"it says what the demo is and its licences: {plain['about']!r}")
-    with open(os.path.join(site, "favicon.png"), "rb") as a, open(os.path.join(ROOT, "media", "icon_48.png"), "rb") as b:
+    icon = os.path.basename(urllib.parse.urlsplit(plain["icon"]).path)
+    with open(os.path.join(site, icon), "rb") as a, open(os.path.join(ROOT, "media", "icon_48.png"), "rb") as b:
         same = a.read() == b.read()
-    check(plain["icon"].endswith("/favicon.png") and same, f"its icon is ours: {plain['icon']}")
+    check(plain_name(icon) == "favicon.png" and same, f"its icon is ours: {plain['icon']}")
     check(no_wasm["state"] == "unsupported" and "WebAssembly" in no_wasm["status"] and not no_wasm["playable"],
           f"without WebAssembly the page says so, with no Play: {no_wasm['status']!r}")
     check(no_inflate["state"] == "unsupported" and "DecompressionStream" in no_inflate["status"]
@@ -485,6 +597,70 @@ def phone_runs(site, work):
         print_rates(f"flips per second, CPU {rate}x slower", flips_per_second(slow))
 
 
+def offline_run(engine, site, work):
+    with served_copy(site, work) as (server, url):
+        report = drive(engine, "offline", work, url, "--timeout", "100")
+    first, second = report["firstCopy"], report["newBuild"]
+    print(f"        {report['version']}; the copies: {first} then {report['secondCopy']}")
+    check(first["caches"] == [f"lumova-{first['version']}"] and first["kept"] > 10,
+          f"once loaded, the service worker keeps the site's {first['kept']} files in the build's copy "
+          f"({first['caches']})")
+    check(report["secondCopy"]["caches"] == [f"lumova-{second}"] and report["secondCopy"]["kept"] == first["kept"],
+          f"a new build's copy replaces the old one ({report['secondCopy']['caches']})")
+    check(server.went_offline and server.refused > 0,
+          f"then the network is cut: the page's {server.refused} requests to the server went unanswered")
+    check(report["controlled"], "and the page opens again from the copy")
+    statuses = [r["after"]["status"] for r in report["runs"]]
+    check(statuses == ["The end.", "Stopped.", "The end."],
+          f"offline it plays to the end, then played again and stopped with Escape it says Stopped., then played "
+          f"to its end The end. again: {statuses}")
+    check(report["runs"][1]["seconds"] < 15 and all(r["seconds"] > 30 for r in report["runs"][0::2]),
+          f"the runs took {[round(r['seconds'], 1) for r in report['runs']]} s")
+    check(not report["runs"][0]["during"]["stop"] and "Esc" in report["runs"][0]["before"]["hint"],
+          "started with a mouse, the run shows no stop control over the picture, and the hint speaks of Esc")
+    warnings = [r["before"]["warning"] for r in report["runs"]] + [report["runs"][-1]["after"]["warning"]]
+    check(all("flash" in w for w in warnings), f"the flash warning shows before every run, replays included: {warnings}")
+    errors = [e for e in report["errors"]]
+    check(not errors, f"no page error ({errors[:3]})")
+    lit = canvas_share_lit(os.path.join(work, "offline-playing.png"))
+    check(lit > 0.3, f"mid-run offline the screenshot shows a picture ({lit:.0%} of it lit)")
+
+
+def states_run(site, work):
+    with served(site) as url:
+        report = drive("phone", "states", work, url)
+    print(f"        {report['version']}")
+    ready = report["ready"]
+    check("Tap" in ready["hint"] and "Esc" not in ready["hint"] and "double-click" not in ready["hint"],
+          f"on a touch screen the hint speaks of tapping: {ready['hint']!r}")
+    box = report["stopBox"]
+    print(f"        the stop control: {box}")
+    check(report["playing"]["state"] == "playing" and report["playing"]["stop"] and box["onTop"]
+          and box["width"] >= 44 and box["height"] >= 44 and box["visibility"] == "visible" and float(box["opacity"]) > 0.9
+          and 0 <= box["x"] and box["x"] + box["width"] <= box["viewWidth"]
+          and 0 <= box["y"] and box["y"] + box["height"] <= box["viewHeight"] and "Stop" in box["label"],
+          "while a run plays, a stop control of at least 44 x 44 CSS pixels shows on the screen, on top")
+    stopped = report["stopped"]
+    ticks = stopped["lines"][1:]
+    check(stopped["shown"]["status"] == "Stopped." and stopped["seconds"] < 5 and len(ticks) < 7
+          and not stopped["shown"]["stop"],
+          f"a tap on it stops the run at once: {stopped['shown']['status']!r} after {stopped['seconds']:.1f} s, "
+          f"output {stopped['lines']}, and it goes")
+    check("flash" in stopped["shown"]["warning"], "the flash warning shows again before a replay")
+    check(report["wakeWhilePlaying"] == ["request screen"] and stopped["wake"] == ["request screen", "release"],
+          f"the screen is kept awake during the run ({report['wakeWhilePlaying']}), and let go at its end "
+          f"({stopped['wake']})")
+    hidden = report["hidden"]
+    check(hidden["shown"]["status"] == "Stopped." and len(hidden["lines"]) - 1 < 7,
+          f"a run in a tab that goes hidden stops: {hidden['shown']['status']!r}, output {hidden['lines']}")
+    back = report["back"]
+    check(back["shows"] == [False, True],
+          f"Back brings the page back from the back/forward cache (pageshow persisted: {back['shows']})")
+    check(back["shown"]["status"] == "Stopped." and back["shown"]["state"] == "ended",
+          f"and a run left for another page says so: {back['shown']['status']!r}")
+    check(not report["errors"], f"no page error ({report['errors'][:3]})")
+
+
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -504,6 +680,10 @@ def main():
         slow_run(site, work)
     elif part == "phone" and engine == "phone":
         phone_runs(site, work)
+    elif part == "offline" and engine == "chromium":
+        offline_run(engine, site, work)
+    elif part == "states" and engine == "phone":
+        states_run(site, work)
     else:
         sys.exit(__doc__)
     if failures:

@@ -27,6 +27,13 @@
 //                  --half-shot FILE   a screenshot when half the bytes are in
 //                  --no-tap           no tap: stop at the half-way screenshot
 //                  --wait-shot FILE   a screenshot while the run waits to start
+//         offline  (chromium) open the page, wait for its offline copy, ask
+//                  the test server for a new build and wait for the new
+//                  copy, stop the server, open the page again and play it
+//                  three times: to the end, stopped with Escape, to the end
+//         states   (phone) tap Play and stop the run with the stop control;
+//                  play again and hide the tab; play again, leave the page
+//                  and go Back (the wake lock is faked to log its calls)
 //
 // Exit status: 0 when the page was driven to its end (whatever it showed),
 // 1 when it could not be, 3 when WebKit's web process crashed (the caller
@@ -105,7 +112,7 @@ async function puppeteerEngine(kind) {
   const errors = [];
   page.on('pageerror', (e) => errors.push('page error: ' + String(e)));
   page.on('console', (m) => {
-    if (m.type() === 'error') errors.push('console: ' + m.text());
+    if (m.type() === 'error') errors.push('console: ' + m.text() + (m.location().url ? ' (' + m.location().url + ')' : ''));
   });
   if (phone) {
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
@@ -117,6 +124,7 @@ async function puppeteerEngine(kind) {
     if (cdp === null) cdp = await page.createCDPSession();
     return cdp;
   };
+  let other = null;
   return {
     name: kind,
     version: await browser.version(),
@@ -163,6 +171,18 @@ async function puppeteerEngine(kind) {
       });
     },
     startGoto: (url) => page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 }),
+    onNewDocument: (script) => page.evaluateOnNewDocument(script),
+    goBack: () => page.goBack({ waitUntil: 'load' }),
+    // Another tab in front of the page's, which the page sees as hidden.
+    async hideTab() {
+      other = await browser.newPage();
+      await other.bringToFront();
+    },
+    async showTab() {
+      await page.bringToFront();
+      await other.close();
+      other = null;
+    },
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -275,6 +295,9 @@ const SHOWN = `(() => {
     state: document.body.dataset.state || 'loading',
     status: $('status').textContent,
     note: visible($('note')) ? $('note').textContent : '',
+    hint: [...document.querySelectorAll('.hint, .hint span')].filter((e) => visible(e) && !e.children.length)
+      .map((e) => e.textContent.replace(/\\s+/g, ' ').trim()).join(' '),
+    stop: visible($('stop')),
     warning: [...document.querySelectorAll('.warning')].filter(visible).map((e) => e.textContent).join(' '),
     about: [...document.querySelectorAll('.about')].map((e) => e.textContent.replace(/\\s+/g, ' ')).join(' '),
     icon: (document.querySelector('link[rel=icon]') || {}).href || '',
@@ -509,6 +532,166 @@ async function look(engine, pages) {
   return report;
 }
 
+// The page's own state, without the probe: the offline copy is of the site
+// as it is built.
+const STATE = `(document.body.dataset.state || 'loading')`;
+
+// The service worker's version and list of files, read from the server.
+const WORKER = `fetch('service-worker.js', { cache: 'no-store' }).then((r) => r.text()).then((text) => ({
+  version: JSON.parse(/^const VERSION = (.*);$/m.exec(text)[1]),
+  files: JSON.parse(/^const FILES = (.*);$/m.exec(text)[1]).length,
+}))`;
+
+// The page's copy, once it is that version's alone and holds every file.
+// It only looks: a page that keeps asking through the old worker can keep
+// the new one from taking over.
+const copyOf = (worker) => `(async () => {
+  if (!navigator.serviceWorker.controller) return null;
+  const names = await caches.keys();
+  if (names.length !== 1 || names[0] !== 'lumova-' + ${JSON.stringify(worker.version)}) return null;
+  const kept = (await (await caches.open(names[0])).keys()).length;
+  return kept === ${worker.files} ? { caches: names, kept: kept, version: ${JSON.stringify(worker.version)} } : null;
+})()`;
+
+// What there is of service workers and copies, when one does not come.
+const WORKERS = `(async () => {
+  const r = await navigator.serviceWorker.getRegistration();
+  const w = (x) => x ? x.scriptURL + ' ' + x.state : null;
+  const worker = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
+  return { caches: await caches.keys(), controller: w(navigator.serviceWorker.controller),
+           installing: r && w(r.installing), waiting: r && w(r.waiting), active: r && w(r.active),
+           version: /^const VERSION = (.*);$/m.exec(worker)[1] };
+})()`;
+
+// Plays once from the ready page; Escape after escapeAfter seconds if given.
+async function playOnce(engine, escapeAfter, shot) {
+  const before = await engine.evaluate(SHOWN);
+  await engine.click('#start');
+  const started = Date.now();
+  let during = null;
+  if (shot) {
+    // In scene 4, the full-screen rotozoomer.
+    await sleep(14500);
+    during = await engine.evaluate(SHOWN);
+    await engine.screenshot(path.join(outDir, shot));
+  }
+  if (escapeAfter !== null) {
+    await sleep(Math.max(0, started + escapeAfter * 1000 - Date.now()));
+    await engine.key(true);
+    await sleep(200);
+    await engine.key(false);
+  }
+  await waitFor(engine, `${STATE} !== 'playing'`, timeoutMs, 'waiting for the run to end');
+  return { before: before, during: during, seconds: (Date.now() - started) / 1000, after: await engine.evaluate(SHOWN) };
+}
+
+async function offline(engine, url) {
+  const report = { engine: engine.name, version: engine.version, runs: [] };
+  await engine.goto(url);
+  await waitFor(engine, `${STATE} === 'ready'`, 60000, 'loading');
+  const first = await engine.evaluate(WORKER);
+  report.firstCopy = await waitFor(engine, copyOf(first), 60000, 'waiting for the offline copy');
+  // A new build: the worker's new version replaces the old copy.
+  report.newBuild = await engine.evaluate(`fetch('probe/control/new-build').then((r) => r.text())`);
+  await engine.goto(url);
+  await waitFor(engine, `${STATE} === 'ready'`, 60000, 'loading the new build');
+  // The browser looks for a new worker on each visit, but may put it off
+  // for a while: it is asked to look now.
+  await engine.evaluate(`navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)`);
+  try {
+    report.secondCopy = await waitFor(engine, copyOf({ version: report.newBuild, files: first.files }), 60000,
+      'waiting for the new build\'s copy');
+  } catch (e) {
+    throw new Error(e.message + ': ' + JSON.stringify(await engine.evaluate(WORKERS)));
+  }
+  // No network from here on: the server is gone.
+  await engine.evaluate(`fetch('probe/control/offline').then((r) => r.text())`);
+  await engine.goto(url);
+  await waitFor(engine, `${STATE} === 'ready'`, 60000, 'loading with no network');
+  report.controlled = await engine.evaluate('!!navigator.serviceWorker.controller');
+  await engine.screenshot(path.join(outDir, 'offline-ready.png'));
+  report.runs.push(await playOnce(engine, null, 'offline-playing.png'));
+  await engine.screenshot(path.join(outDir, 'offline-end.png'));
+  report.runs.push(await playOnce(engine, 4, null));
+  report.runs.push(await playOnce(engine, null, null));
+  report.errors = engine.errors;
+  return report;
+}
+
+// A fake Screen Wake Lock that logs its calls; and each pageshow, with
+// whether the page came back from the back/forward cache.
+const WATCH = `(() => {
+  window.__wake = [];
+  window.__shows = [];
+  window.addEventListener('pageshow', (e) => window.__shows.push(e.persisted));
+  Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => ({
+    request: async (type) => {
+      window.__wake.push('request ' + type);
+      const lock = new EventTarget();
+      lock.type = type;
+      lock.released = false;
+      lock.release = async () => {
+        if (!lock.released) window.__wake.push('release');
+        lock.released = true;
+      };
+      return lock;
+    },
+  }) });
+})()`;
+
+async function tapPlayAndWait(engine) {
+  await engine.tap('#start');
+  await waitFor(engine, `window.probe.flips.length >= 10`, timeoutMs, 'waiting for the run to show');
+  return Date.now();
+}
+
+async function states(engine, url) {
+  const report = { engine: engine.name, version: engine.version };
+  await engine.onNewDocument(WATCH);
+  await engine.goto(url);
+  await waitFor(engine, `${STATE} === 'ready'`, 60000, 'loading');
+  report.ready = await engine.evaluate(SHOWN);
+
+  // The stop control.
+  await tapPlayAndWait(engine);
+  report.playing = await engine.evaluate(SHOWN);
+  report.wakeWhilePlaying = await engine.evaluate('window.__wake.slice()');
+  report.stopBox = await engine.evaluate(`(() => { const b = document.getElementById('stop');
+    const r = b.getBoundingClientRect(); const s = getComputedStyle(b);
+    const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    return { x: r.x, y: r.y, width: r.width, height: r.height, viewWidth: innerWidth, viewHeight: innerHeight,
+             opacity: s.opacity, visibility: s.visibility, onTop: !!top && b.contains(top),
+             label: b.getAttribute('aria-label') || b.textContent }; })()`);
+  await engine.screenshot(path.join(outDir, 'stop-control.png'));
+  const tapped = Date.now();
+  await engine.tap('#stop');
+  await waitFor(engine, `${STATE} !== 'playing'`, 20000, 'waiting for the stop control to stop the run');
+  report.stopped = { seconds: (Date.now() - tapped) / 1000, shown: await engine.evaluate(SHOWN),
+                     lines: await engine.evaluate('window.probe.lines.map((l) => l[2])'),
+                     wake: await engine.evaluate('window.__wake.slice()') };
+  await engine.screenshot(path.join(outDir, 'stopped.png'));
+
+  // A hidden tab.
+  await tapPlayAndWait(engine);
+  await engine.hideTab();
+  const hidden = Date.now();
+  await sleep(1500);
+  await engine.showTab();
+  // A run that goes on ends by itself after 31.5 s; the check says so.
+  await waitFor(engine, `${STATE} !== 'playing'`, 45000, 'waiting for the hidden tab\'s run to end');
+  report.hidden = { seconds: (Date.now() - hidden) / 1000, shown: await engine.evaluate(SHOWN),
+                    lines: await engine.evaluate('window.probe.lines.map((l) => l[2])') };
+
+  // Leaving the page mid-run, and coming Back.
+  await tapPlayAndWait(engine);
+  await engine.goto('about:blank');
+  await engine.goBack();
+  await waitFor(engine, `${STATE} !== 'playing'`, 20000, 'waiting for the page to settle after Back');
+  report.back = { shown: await engine.evaluate(SHOWN), shows: await engine.evaluate('window.__shows.slice()') };
+  report.errors = engine.errors;
+  return report;
+}
+
 // ---- main ----
 
 let engine = null;
@@ -520,6 +703,8 @@ try {
   else if (task === 'virtual') report = await virtual(engine, urls[0]);
   else if (task === 'look') report = await look(engine, urls);
   else if (task === 'first') report = await first(engine, urls[0]);
+  else if (task === 'offline') report = await offline(engine, urls[0]);
+  else if (task === 'states') report = await states(engine, urls[0]);
   else throw new Error('no task ' + task);
   fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report));
   console.log(`drive: ${engine.version}: ${task} done in ${(report.seconds || 0).toFixed(1)} s`);
