@@ -11,7 +11,10 @@ usage: finish_site.py [--site-url URL] SITE
    Every mention of a file's plain name in the site's text files (HTML,
    JavaScript, CSS, JSON, the manifest) is rewritten to its new name; a
    file is hashed after the names in it are rewritten, so a change in any
-   file changes the names of all the files that lead to it.
+   file changes the names of all the files that lead to it. A text file's
+   line `const SIZES = {};` is filled in with the byte lengths of the files
+   it names (by their final names): a file sent compressed arrives with
+   only its compressed length.
    With --site-url (the address the site will be served at), the page's
    <meta> tags that name a file of the site (the link preview's image)
    name it by its full address, and og:url names the page: link previews
@@ -52,6 +55,9 @@ TEXT_EXTENSIONS = {".html", ".js", ".mjs", ".css", ".json", ".webmanifest", ".sv
 HASH_DIGITS = 10
 # A hashed name: the plain name's stem, a dot, the hash, the extension.
 HASHED_NAME = re.compile(r"^(?P<stem>.+)\.(?P<hash>[0-9a-f]{%d})(?P<ext>\.[A-Za-z0-9]+)$" % HASH_DIGITS)
+
+# The line a text file leaves for the lengths of the files it names.
+SIZES_LINE = re.compile(r"^(\s*const SIZES = )\{\};$", re.M)
 
 COMPRESS_MIN_BYTES = 1024
 COMPRESS_MIN_SAVING = 0.05
@@ -105,6 +111,8 @@ def finish_names(site, files):
         text = content[name].decode("utf-8")
         for n in sorted(needs[name], key=len, reverse=True):
             text = patterns[n].sub(final[n], text)
+        sizes = {final[n]: len(content[n]) for n in sorted(needs[name])}
+        text = SIZES_LINE.sub(lambda m: m.group(1) + json.dumps(sizes, sort_keys=True) + ";", text, count=1)
         return text.encode("utf-8")
 
     waiting = set(files)

@@ -77,10 +77,20 @@ const LumovaPlayer = (() => {
     return response;
   }
 
-  // A file's length as the server gives it, unless it is sent encoded.
-  function lengthOf(response) {
+  // The bytes of each file the player fetches, written in by the site's
+  // last build step (web/deliver/finish_site.py): a file sent compressed
+  // has only its compressed length in the response.
+  const SIZES = {};
+
+  // A file's length on the wire, and how many of its bytes on the wire each
+  // byte read stands for (below 1 when it is sent compressed); a length of 0
+  // when not known.
+  function lengthOf(response, url) {
     const n = Number(response.headers.get('Content-Length'));
-    return n > 0 && !response.headers.get('Content-Encoding') ? n : 0;
+    if (!(n > 0)) return { total: 0, scale: 1 };
+    if (!response.headers.get('Content-Encoding')) return { total: n, scale: 1 };
+    const size = SIZES[new URL(url, location.href).pathname.split('/').pop()];
+    return size > 0 ? { total: n, scale: n / size } : { total: 0, scale: 1 };
   }
 
   async function inflate(bytes) {
@@ -175,7 +185,7 @@ const LumovaPlayer = (() => {
 
     async read() {
       const response = await fetchOk(this.url);
-      this.total = lengthOf(response);
+      this.total = lengthOf(response, this.url).total;
       const reader = response.body.getReader();
       for (;;) {
         const { done, value } = await reader.read();
@@ -403,15 +413,18 @@ const LumovaPlayer = (() => {
       this.received = 0;
       this.module = (async () => {
         const response = await fetchOk(url);
-        this.total = lengthOf(response);
+        const length = lengthOf(response, url);
+        this.total = length.total;
         const reader = response.body.getReader();
         const parts = [];
         for (;;) {
           const { done, value } = await reader.read();
           if (done) break;
           parts.push(value);
-          this.received += value.length;
-          link.got(value.length);
+          // Counted as the bytes on the wire, which the bar and the rate
+          // are about.
+          this.received += value.length * length.scale;
+          link.got(value.length * length.scale);
           onBytes();
         }
         return WebAssembly.compile(await new Blob(parts).arrayBuffer());

@@ -106,7 +106,7 @@ def finish_run(work):
     files = {
         "index.html": '<meta property="og:image" content="icon.png"><script src="app.js"></script>'
                       '<link href="app.json"><a href="x/app.js">',
-        "app.js": "fetch('data.bin'); fetch('app.jsx'); // myapp.js stays\n" + "filler " * 400,
+        "app.js": "const SIZES = {};\nfetch('data.bin'); fetch('app.jsx'); // myapp.js stays\n" + "filler " * 400,
         "app.json": '{"icon": "icon.png"}',
         "data.bin": "\x00\x01\x02",
         "icon.png": "not a real picture",
@@ -134,6 +134,8 @@ def finish_run(work):
     app = read("app.js").decode()
     check(names["data.bin"] in app and "'app.jsx'" in app and "myapp.js" in app,
           f"a name is rewritten where it stands alone, not inside a longer one: {app[:80]!r}")
+    sizes = json.loads(re.search(r"^const SIZES = (.*);$", app, re.M).group(1))
+    check(sizes == {names["data.bin"]: 3}, f"a file's SIZES line holds the lengths of the files it names: {sizes}")
     check(read("app.js") != before["app.js"] and names["app.js"] != finish_site.hashed_name("app.js", before["app.js"]),
           "a file is hashed after the names in it are rewritten")
     page = read("index.html").decode()
