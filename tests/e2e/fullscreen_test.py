@@ -4,9 +4,8 @@ demo started the way a user starts it (through its launcher, as play.sh and
 an installed system do) fills the screen, and what the screen shows is the
 demo's frame enlarged twice over, pixel for pixel. The intro's first second
 is the moment compared: the logo whole and centred on black, before its
-dissolve begins. The enlargement is asked to be nearest-pixel
-(SDL12COMPAT_SCALE_METHOD=nearest), so that every screen pixel has one frame
-pixel to equal.
+dissolve begins. The enlargement is nearest-pixel by default, so that every
+screen pixel has one frame pixel to equal.
 
 usage: fullscreen_test.py MEDIA_DIR COMMAND...
 COMMAND is run in MEDIA_DIR and must become the demo's process (by exec), as
@@ -64,8 +63,8 @@ def helper_running(pid):
 
 
 def check(d):
-    env = dict(os.environ, DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-               SDL12COMPAT_SCALE_METHOD="nearest")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("LUMOVA_", "SDL12COMPAT_"))}
+    env.update(DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
     demo = subprocess.Popen(COMMAND, cwd=MEDIA, env=env, stdout=subprocess.DEVNULL)
     try:
         # The window fills the screen, and the first frame is up.

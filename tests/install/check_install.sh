@@ -5,10 +5,15 @@
 #
 #   check_install.sh launcher BUILD SOURCE VERSION   layout, metadata, --help, --version, wrong arguments
 #   check_install.sh prefix-run BUILD                install, move the tree, play through symlinks
-#   check_install.sh after-play SOURCE               play.sh's build, then cmake --install: a whole tree;
-#                                                    an unfinished build: one refusal, nothing installed
+#   check_install.sh after-play SOURCE               play.sh's build, then cmake --install into a user's
+#                                                    ~/.local: a whole tree, a menu entry that plays with
+#                                                    a bare PATH, the uninstall; an unfinished build: one
+#                                                    refusal, nothing installed
 #   check_install.sh window BUILD SOURCE             the installed launcher's window under a window
 #                                                    manager; the installed demo in a wrong folder
+#   check_install.sh scaling BUILD SOURCE            the installed launcher's scaling, full screen and in
+#                                                    a window, and the demo's started by hand, held
+#                                                    against the frame on a bare X screen
 #   check_install.sh deb-build BUILD OUT             cpack -G DEB into OUT, check its control data
 #   check_install.sh deb-run OUT                     unpack OUT's .deb with dpkg-deb -x and play it
 #   check_install.sh deb-fullscreen OUT SOURCE       its launcher on an X server without a window manager
@@ -127,11 +132,21 @@ check_launcher() {
     baked=$(grep -rIl -e "$source" -e "$build" "$p" 2>/dev/null)
     [ -n "$baked" ] && fail "installed files name a build-time path: $baked"
 
-    # --help and --version: standard output, status 0.
+    # --help (or -h) and --version: standard output, status 0.
     run help "$p/bin/lumova" --help
     [ "$(status_of help)" -eq 0 ] || fail "--help: exit status $(status_of help)"
     out_of help | head -n 1 | grep -q '^Usage: lumova' || fail "--help does not start with the usage: $(out_of help)"
     [ -s "$tmp/help.err" ] && fail "--help wrote to standard error: $(err_of help)"
+    run h "$p/bin/lumova" -h
+    [ "$(status_of h)" -eq 0 ] || fail "-h: exit status $(status_of h)"
+    [ "$(out_of h)" = "$(out_of help)" ] || fail "-h does not say what --help says: $(out_of h)"
+    [ -s "$tmp/h.err" ] && fail "-h wrote to standard error: $(err_of h)"
+    # Every option the help lists is in the manual page.
+    local option
+    for option in $(out_of help | sed -n 's/^  \(-[-a-z]*\)\(, \(--[-a-z]*\)\)\? .*/\1 \3/p'); do
+        zcat "$p/share/man/man6/lumova.6.gz" | sed 's/\\-/-/g' | grep -q -- "^\.[A-Z]\+ .*$option\b" ||
+            fail "the manual page has no entry for $option"
+    done
     run version "$p/bin/lumova" --version
     [ "$(status_of version)" -eq 0 ] || fail "--version: exit status $(status_of version)"
     [ "$(out_of version)" = "lumova $version" ] || fail "--version says \"$(out_of version)\", not \"lumova $version\""
@@ -149,14 +164,38 @@ check_launcher() {
         grep -q '^Usage: lumova' "$tmp/wrong$i.err" || fail "lumova $args: no usage on standard error"
     done <<'EOF'
 --bogus
--h
 -v
+-H
 help
 ''
 --help --version
 --version extra
 --help --help
+-h --window
+--window --help
+--window extra
+--smooth=1
+--window=1
 --
+EOF
+
+    # The display options, in any order and number, reach the demo, which
+    # starts: with a video driver that does not exist it cannot set its
+    # mode, and its status comes back.
+    while IFS= read -r args; do
+        i=$((i + 1))
+        eval "set -- $args"
+        run options$i env SDL_VIDEODRIVER=no-such-driver "$p/bin/lumova" "$@"
+        [ "$(status_of options$i)" -eq 1 ] || fail "lumova $args: exit status $(status_of options$i), not the demo's 1"
+        grep -q 'no-such-driver' "$tmp/options$i.err" || fail "lumova $args: the demo did not start: $(err_of options$i)"
+    done <<'EOF'
+--window
+--fullscreen
+--integer-scale
+--smooth
+--window --smooth
+--integer-scale --fullscreen --window
+--smooth --integer-scale --smooth
 EOF
 
     # The environment reaches the demo, and the demo's own status comes
@@ -223,6 +262,16 @@ check_window() {
     cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || { fail "cmake --install failed"; return; }
     (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/window_test.py" "$tmp/prefix" "$source/media/icon_48.png") ||
         fail "the installed demo's window"
+}
+
+# The installed launcher's default, --integer-scale, --window and --smooth,
+# and the build's demo started by hand in the media folder, on a bare X
+# screen (tests/e2e/scaling_test.py).
+check_scaling() {
+    local build=$1 source=$2
+    cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || { fail "cmake --install failed"; return; }
+    (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/scaling_test.py" "$build/tools/capture/capture" \
+        "$tmp/prefix/bin/lumova" "$build/demo" "$source/media") || fail "the frame is not scaled as asked"
 }
 
 the_deb() {
@@ -300,13 +349,14 @@ case "${1:-}" in
     prefix-run) check_prefix_run "$2" ;;
     after-play) check_after_play "$2" ;;
     window) check_window "$2" "$3" ;;
+    scaling) check_scaling "$2" "$3" ;;
     deb-build) check_deb_build "$2" "$3" ;;
     deb-run) check_deb_run "$2" ;;
     deb-fullscreen) check_deb_fullscreen "$2" "$3" ;;
     deb-lintian) check_deb_lintian "$2" ;;
     deb-clean) rm -rf "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|after-play|window|scaling|deb-build|deb-run|deb-fullscreen|deb-lintian|deb-clean ..." >&2
         exit 2
         ;;
 esac
