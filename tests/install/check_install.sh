@@ -229,15 +229,24 @@ check_prefix_run() {
 }
 
 # The README's install route after ./play.sh: the play set's build (the
-# demo alone), then cmake --install gives the whole tree. From a build that
-# is configured but not built it refuses in one line that says what to run,
+# demo alone), then cmake --install into a user's ~/.local gives the whole
+# tree, with a menu entry that plays while ~/.local/bin is not on the PATH,
+# and the README's uninstall removes all of it again. From a build that is
+# configured but not built it refuses in one line that says what to run,
 # and installs nothing.
 check_after_play() {
     local source=$1
     bash "$source/tools/setup.sh" play "$tmp/build" >"$tmp/setup.log" 2>&1 ||
         { cat "$tmp/setup.log"; fail "tools/setup.sh play failed"; return; }
-    if cmake --install "$tmp/build" --prefix "$tmp/after-play" >"$tmp/install.log" 2>&1; then
-        expect_whole_tree "$tmp/after-play" "$source"
+    # A home folder whose name needs quoting in the menu entry's command.
+    local home="$tmp/home of a \"user\" & 100%" prefix
+    prefix="$home/.local"
+    mkdir -p "$prefix/share/applications"
+    echo "[Desktop Entry]" >"$prefix/share/applications/another-program.desktop"
+    if cmake --install "$tmp/build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+        expect_whole_tree "$prefix" "$source"
+        check_menu_entry "$home" "$prefix"
+        check_uninstall "$tmp/build" "$prefix"
     else
         cat "$tmp/install.log"
         fail "cmake --install after play.sh's build failed"
@@ -253,6 +262,56 @@ check_after_play() {
     [ "$ours" -eq 1 ] || fail "not one refusal line but $ours: $(cat "$tmp/refused.err")"
     grep -q "^ *lumova: .*: run cmake --build $tmp/unbuilt first\$" "$tmp/refused.err" ||
         fail "the refusal does not say what to run: $(cat "$tmp/refused.err")"
+}
+
+# check_menu_entry HOME PREFIX: the menu entry of an install into
+# PREFIX (HOME/.local) names the launcher by its absolute path, and its
+# command, read as a menu reads it and run with a new account's bare PATH
+# (no HOME/.local/bin), plays: the demo loads and says so, and Ctrl-C ends
+# it with status 0.
+check_menu_entry() {
+    local home=$1 prefix=$2 entry="$2/share/applications/lumova.desktop"
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects the per-user menu entry"
+    local command=()
+    mapfile -d '' command < <(/usr/bin/python3 "$(dirname "$0")/desktop_exec.py" "$entry")
+    [ "${command[*]}" = "$prefix/bin/lumova" ] ||
+        fail "the per-user menu entry's command is ${command[*]}, not $prefix/bin/lumova ($(grep '^Exec=' "$entry"))"
+    [ "${#command[@]}" -ge 1 ] || return
+    mkdir -p "$tmp/elsewhere"
+    (cd "$tmp/elsewhere" && exec env -i HOME="$home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        "${command[@]}") >"$tmp/menu.out" 2>"$tmp/menu.err" &
+    local pid=$! waited=0
+    while ! grep -q '^jee$' "$tmp/menu.out" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 200 ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    kill -INT "$pid" 2>/dev/null
+    local status=0
+    wait "$pid" || status=$?
+    grep -q '^jee$' "$tmp/menu.out" ||
+        fail "the per-user menu entry with a bare PATH did not play: status $status, $(cat "$tmp/menu.err")"
+    [ "$status" -eq 0 ] || fail "the per-user menu entry's demo ended with status $status after Ctrl-C"
+    [ -s "$tmp/menu.err" ] && fail "the per-user menu entry's demo wrote to standard error: $(cat "$tmp/menu.err")"
+    true
+}
+
+# check_uninstall BUILD PREFIX: the README's uninstall removes every file the
+# install put under PREFIX and the demo's own folders, and leaves another
+# program's file and the shared folders.
+check_uninstall() {
+    local build=$1 prefix=$2
+    if ! cmake --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1; then
+        cat "$tmp/uninstall.log"
+        fail "cmake --build --target uninstall failed"
+        return
+    fi
+    local left
+    left=$(cd "$prefix" && find . -type f ! -path ./share/applications/another-program.desktop)
+    [ -z "$left" ] && [ -f "$prefix/share/applications/another-program.desktop" ] ||
+        fail "after the uninstall: left $left, or removed another program's menu entry"
+    left=$(cd "$prefix" && find . -name lumova)
+    [ -z "$left" ] || fail "after the uninstall the demo's folders are left: $left"
+    [ -d "$prefix/bin" ] && [ -d "$prefix/share/applications" ] || fail "the uninstall removed the shared folders"
 }
 
 # The installed launcher's window under a window manager, and the installed
@@ -306,6 +365,10 @@ check_deb_build() {
     echo "$depends" | grep -q -- '-dev' && fail "Depends names a -dev package"
     # The programs are stripped.
     dpkg-deb -x "$deb" "$tmp/root"
+    # Installed under /usr, on every PATH: the menu entry names the launcher
+    # as it stands.
+    grep -qx 'Exec=lumova' "$tmp/root/usr/share/applications/lumova.desktop" ||
+        fail "the package's menu entry does not say Exec=lumova: $(grep '^Exec' "$tmp/root/usr/share/applications/lumova.desktop")"
     local kind
     kind=$(file -b "$tmp/root/usr/libexec/lumova/demo")
     case $kind in
