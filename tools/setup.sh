@@ -93,12 +93,62 @@ FUZZ_PACKAGES=(
   python3
 )
 
-install_packages() {
-  local missing=()
-  for p in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
+# The package manager's locks: dpkg's and apt's, which another apt-get or
+# dpkg holds while it works (an unattended upgrade does, often, right after a
+# machine boots). LUMOVA_SETUP_LOCKS names other files instead (the tests
+# hold one of their own), LUMOVA_SETUP_LOCK_WAIT the seconds to wait.
+read -r -a PACKAGE_LOCKS <<<"${LUMOVA_SETUP_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}"
+LOCK_WAIT="${LUMOVA_SETUP_LOCK_WAIT:-600}"
+
+# Who holds one of the locks, as "NAME (process PID) holds FILE", or nothing.
+# The kernel lists every lock in /proc/locks by device and inode, which
+# anyone may read; the lock files themselves only root may open.
+lock_holder() {
+  local file major minor inode pid name
+  for file in "${PACKAGE_LOCKS[@]}"; do
+    read -r major minor inode < <(stat -L -c '%Hd %Ld %i' "$file" 2>/dev/null) || continue
+    # Holders only: a process waiting for the lock is listed after "->".
+    pid=$(awk -v id="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+      '$2 != "->" && $6 == id { print $5; exit }' /proc/locks)
+    if [ -n "$pid" ]; then
+      name=$(cat "/proc/$pid/comm" 2>/dev/null) || name="another program"
+      echo "$name (process $pid) holds $file"
+      return
     fi
+  done
+}
+
+# Waits, for at most LOCK_WAIT seconds, until no one holds the package
+# manager's locks, saying once what it waits for.
+wait_for_package_lock() {
+  local holder said="" waited=0
+  while holder=$(lock_holder) && [ -n "$holder" ]; do
+    if [ -z "$said" ]; then
+      echo "setup: waiting for the package manager, which is busy: $holder (at most $LOCK_WAIT s)" >&2
+      said=1
+    fi
+    if [ "$waited" -ge "$LOCK_WAIT" ]; then
+      echo "setup: the package manager is still busy after $LOCK_WAIT s: $holder; try again when it has finished" >&2
+      exit 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
+install_packages() {
+  # Installed for this machine's own architecture (or for all): a package
+  # of another architecture with the same name does not count.
+  local arch installed
+  arch=$(dpkg --print-architecture)
+  installed=" $(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null |
+    awk -v arch="$arch" '$3 == "installed" && ($2 == arch || $2 == "all") { printf "%s ", $1 }')"
+  local missing=() p
+  for p in "$@"; do
+    case "$installed ${missing[*]} " in
+      *" $p "*) ;;
+      *) missing+=("$p") ;;
+    esac
   done
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
@@ -108,8 +158,13 @@ install_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
   fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt waits for dpkg's lock itself too, should another program take it
+  # between the look above and apt's own.
+  wait_for_package_lock
+  $sudo apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq
+  wait_for_package_lock
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 configure() {
