@@ -173,6 +173,53 @@ configure() {
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
+# build_quietly DIR [cmake args]: configures DIR as configure does and builds
+# it, with one line on standard error instead of CMake's and make's: what is
+# happening and how far it has come (on a terminal the line counts up in
+# place). Their output goes to DIR/build.log, and to standard error as well
+# when the build fails. Nothing is said when nothing needs building.
+build_quietly() {
+  local dir="$1"
+  shift
+  local what="building the demo in $dir"
+  [ -f "$dir/CMakeCache.txt" ] || what="$what, first run only"
+  local line="" tty="" started=$SECONDS
+  [ -t 2 ] && tty=1
+  say() {  # the line, or how far it has come
+    if [ -z "$line" ]; then
+      line="setup: $what"
+      if [ -n "$tty" ]; then printf '%s' "$line" >&2; else printf '%s ...' "$line" >&2; fi
+    fi
+    [ -n "$tty" ] && [ -n "${1:-}" ] && printf '\r\033[K%s: %s' "$line" "$1" >&2
+    true
+  }
+  mkdir -p "$dir"
+  local log="$dir/build.log"
+  : >"$log"
+  [ -f "$dir/CMakeCache.txt" ] || say "configuring"
+  ( configure "$dir" "$@" && cmake --build "$dir" -j"$(nproc)" ) >>"$log" 2>&1 &
+  local build=$! status=0 percent shown=""
+  while kill -0 "$build" 2>/dev/null; do
+    percent=$(grep -o '^\[ *[0-9]*%\] \(Building\|Linking\|Generating\)' "$log" | tail -n 1 | tr -dc '0-9' || true)
+    if [ -n "$percent" ] && [ "$percent" != "$shown" ]; then
+      say "$percent%"
+      shown=$percent
+    fi
+    sleep 0.1
+  done
+  wait "$build" || status=$?
+  if [ "$status" -ne 0 ]; then
+    [ -n "$line" ] && echo >&2
+    echo "setup: the build in $dir failed; what CMake and make said (kept in $log):" >&2
+    cat "$log" >&2
+    exit "$status"
+  fi
+  if [ -n "$line" ]; then
+    if [ -n "$tty" ]; then printf '\r\033[K%s: done in %d s\n' "$line" "$((SECONDS - started))" >&2
+    else printf ' done in %d s\n' "$((SECONDS - started))" >&2; fi
+  fi
+}
+
 case "${1:-}" in
   install)
     case "${2:-test}" in
@@ -195,8 +242,7 @@ case "${1:-}" in
     dir="$2"
     shift 2
     # The demo alone, and what installing it needs (the manual page).
-    configure "$dir" -DDEMO_TESTS=OFF "$@"
-    cmake --build "$dir" -j"$(nproc)"
+    build_quietly "$dir" -DDEMO_TESTS=OFF "$@"
     if [ "$mode" = deb ]; then
       (cd "$dir" && cpack -G DEB)
     fi
