@@ -3,7 +3,9 @@
 runs ./play.sh in the clone on a private X server (Xvfb, no window manager,
 sound to SDL's dummy driver), and prints the seconds from starting play.sh
 to the demo's window and to its first frame on the screen, with the load
-average before and after each run. A benchmark, not a test: the figures
+average before and after each run, and the processor time play.sh and all
+it ran (the build) had used when the window appeared, which depends less on
+what else the machine does. A benchmark, not a test: the figures
 depend on the machine and on what else it does.
 
 The packages of play.sh's set must be installed already (otherwise play.sh
@@ -36,6 +38,14 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
+def processor_seconds(pid):
+    """The processor time of the process and of every child it has waited
+    for: play.sh, the build it ran, and the demo it became."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return sum(int(t) for t in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+
+
 def one_run(d, rev, ccache, number):
     with tempfile.TemporaryDirectory(prefix="bench_play.") as tmp:
         clone = os.path.join(tmp, "lumova")
@@ -54,12 +64,13 @@ def one_run(d, rev, ccache, number):
         # play.sh becomes the launcher and then the demo (each by exec), so
         # the demo's window carries this process's id.
         play = subprocess.Popen(["./play.sh"], cwd=clone, env=env, stdout=log, stderr=subprocess.STDOUT)
-        window_at = frame_at = None
+        window_at = frame_at = processor = None
         try:
             while time.monotonic() - t0 < LIMIT and play.poll() is None:
                 if window_at is None:
                     if mapped_window(d, play.pid) is not None:
                         window_at = time.monotonic() - t0
+                        processor = processor_seconds(play.pid)
                 elif root_image(d).any():
                     frame_at = time.monotonic() - t0
                     break
@@ -77,8 +88,9 @@ def one_run(d, rev, ccache, number):
             log.seek(0)
             sys.stderr.write(log.read())
             sys.exit(f"bench_play: run {number}: no frame (play.sh exited with {play.returncode})")
-        print(f"run {number}: clone {cloned:.2f} s; ./play.sh to its window {window_at:.2f} s, "
-              f"to the first frame {frame_at:.2f} s; load average {before} before, {after} after", flush=True)
+        print(f"run {number}: clone {cloned:.2f} s; ./play.sh to its window {window_at:.2f} s "
+              f"({processor:.2f} s of processor time), to the first frame {frame_at:.2f} s; "
+              f"load average {before} before, {after} after", flush=True)
         return window_at, frame_at
 
 
