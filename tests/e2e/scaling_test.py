@@ -41,7 +41,9 @@ from xserver import root_image, start_xvfb
 
 CAPTURE, LAUNCHER, DEMO, MEDIA = (os.path.abspath(a) for a in sys.argv[1:5])
 SHOTS = sys.argv[5] if len(sys.argv) > 5 else None
-HANG = 15.0
+# A bound that only catches a demo that never shows a frame; a loaded
+# machine can take many seconds to start one.
+HANG = 40.0
 
 
 def source_frame():
@@ -110,13 +112,15 @@ def hold_first_frame(d, command, cwd, env, full_screen):
     demo = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL)
     size = d.screen().root.get_geometry()
     deadline = time.time() + HANG
+    g, lit = None, False
     while time.time() < deadline and demo.poll() is None:
         window = demo_window(d, demo.pid)
         g = outer_geometry(d, window) if window is not None else None
         if g is not None and (not full_screen or g == (0, 0, size.width, size.height)):
             middle = d.screen().root.get_image(size.width // 2 - 16, size.height // 2 - 16, 32, 32,
                                                X.ZPixmap, 0xffffffff).data
-            if any(middle):
+            lit = any(middle)
+            if lit:
                 demo.send_signal(signal.SIGSTOP)
                 # Whatever the server had from it before the stop is drawn.
                 time.sleep(0.2)
@@ -125,7 +129,8 @@ def hold_first_frame(d, command, cwd, env, full_screen):
         time.sleep(0.01)
     demo.kill()
     demo.wait()
-    return None, None, f"no frame within {HANG} s (exit status {demo.returncode})"
+    return None, None, (f"no frame within {HANG} s (exit status {demo.returncode}; the window last at {g}, "
+                        f"{'lit' if lit else 'nothing lit'} in the middle)")
 
 
 def check_case(d, frame, case):

@@ -143,9 +143,9 @@ check_launcher() {
     [ -s "$tmp/h.err" ] && fail "-h wrote to standard error: $(err_of h)"
     # Every option the help lists is in the manual page.
     local option
+    zcat "$p/share/man/man6/lumova.6.gz" | sed 's/\\-/-/g' >"$tmp/manual"
     for option in $(out_of help | sed -n 's/^  \(-[-a-z]*\)\(, \(--[-a-z]*\)\)\? .*/\1 \3/p'); do
-        zcat "$p/share/man/man6/lumova.6.gz" | sed 's/\\-/-/g' | grep -q -- "^\.[A-Z]\+ .*$option\b" ||
-            fail "the manual page has no entry for $option"
+        grep -q -- "^\.[A-Z]\+ .*$option\b" "$tmp/manual" || fail "the manual page has no entry for $option"
     done
     run version "$p/bin/lumova" --version
     [ "$(status_of version)" -eq 0 ] || fail "--version: exit status $(status_of version)"
