@@ -199,13 +199,14 @@ build_quietly() {
   [ -f "$dir/CMakeCache.txt" ] || say "configuring"
   ( configure "$dir" "$@" && cmake --build "$dir" -j"$(nproc)" ) >>"$log" 2>&1 &
   local build=$! status=0 percent shown=""
+  # A look four times a second, one process each: the build has both cores.
   while kill -0 "$build" 2>/dev/null; do
-    percent=$(grep -o '^\[ *[0-9]*%\] \(Building\|Linking\|Generating\)' "$log" | tail -n 1 | tr -dc '0-9' || true)
-    if [ -n "$percent" ] && [ "$percent" != "$shown" ]; then
+    percent=$(awk '/^\[ *[0-9]+%\] (Building|Linking|Generating)/ { p = $2 } END { print p + 0 }' FS='[][ %]+' "$log")
+    if [ "$percent" != 0 ] && [ "$percent" != "$shown" ]; then
       say "$percent%"
       shown=$percent
     fi
-    sleep 0.1
+    sleep 0.25
   done
   wait "$build" || status=$?
   if [ "$status" -ne 0 ]; then
