@@ -173,6 +173,28 @@ configure() {
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
+# configured DIR [cmake args]: DIR is configured already with every setting
+# configure would give it (each argument a -DNAME=VALUE that its cache
+# holds). Then the build alone will do: it configures again by itself when a
+# CMake file has changed.
+configured() {
+  local dir="$1" arg name
+  shift
+  [ -f "$dir/CMakeCache.txt" ] || return 1
+  for arg in -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; do
+    case "$arg" in
+      -D*=*) ;;
+      *) return 1 ;;
+    esac
+    name=${arg#-D}
+    name=${name%%=*}
+    awk -v name="${name%%:*}" -v value="${arg#*=}" '
+      { key = $0; sub(/=.*/, "", key); sub(/:.*/, "", key) }
+      key == name && substr($0, index($0, "=") + 1) == value { found = 1 }
+      END { exit !found }' "$dir/CMakeCache.txt" || return 1
+  done
+}
+
 # build_quietly DIR [cmake args]: configures DIR as configure does and builds
 # it, with one line on standard error instead of CMake's and make's: what is
 # happening and how far it has come (on a terminal the line counts up in
@@ -197,7 +219,12 @@ build_quietly() {
   local log="$dir/build.log"
   : >"$log"
   [ -f "$dir/CMakeCache.txt" ] || say "configuring"
-  ( configure "$dir" "$@" && cmake --build "$dir" -j"$(nproc)" ) >>"$log" 2>&1 &
+  (
+    if ! configured "$dir" "$@"; then
+      configure "$dir" "$@"
+    fi
+    cmake --build "$dir" -j"$(nproc)"
+  ) >>"$log" 2>&1 &
   local build=$! status=0 percent shown=""
   # A look four times a second, one process each: the build has both cores.
   while kill -0 "$build" 2>/dev/null; do
