@@ -219,23 +219,37 @@ build_quietly() {
   local log="$dir/build.log"
   : >"$log"
   [ -f "$dir/CMakeCache.txt" ] || say "configuring"
-  (
-    if ! configured "$dir" "$@"; then
-      configure "$dir" "$@"
+  # The build runs beside this loop and writes its status, as its last line,
+  # into a pipe that the loop reads with a timeout: the loop looks at the log
+  # four times a second (one process each time, the build has both cores)
+  # and goes on the moment the build ends.
+  local ended
+  exec {ended}< <(
+    (
+      if ! configured "$dir" "$@"; then
+        configure "$dir" "$@"
+      fi
+      cmake --build "$dir" -j"$(nproc)"
+    ) >>"$log" 2>&1 </dev/null && echo 0 || echo "$?"
+  )
+  local status="" part percent shown="" got
+  while true; do
+    # A read that times out keeps what it had read of the line in part.
+    got=0
+    part=""
+    IFS= read -r -t 0.25 -u "$ended" part || got=$?
+    status+=$part
+    if [ "$got" -le 128 ]; then
+      break  # the status, or the end of the pipe
     fi
-    cmake --build "$dir" -j"$(nproc)"
-  ) >>"$log" 2>&1 &
-  local build=$! status=0 percent shown=""
-  # A look four times a second, one process each: the build has both cores.
-  while kill -0 "$build" 2>/dev/null; do
     percent=$(awk '/^\[ *[0-9]+%\] (Building|Linking|Generating)/ { p = $2 } END { print p + 0 }' FS='[][ %]+' "$log")
     if [ "$percent" != 0 ] && [ "$percent" != "$shown" ]; then
       say "$percent%"
       shown=$percent
     fi
-    sleep 0.25
   done
-  wait "$build" || status=$?
+  exec {ended}<&-
+  status=${status:-1}
   if [ "$status" -ne 0 ]; then
     [ -n "$line" ] && echo >&2
     echo "setup: the build in $dir failed; what CMake and make said (kept in $log):" >&2
