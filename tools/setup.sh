@@ -232,7 +232,7 @@ build_quietly() {
       cmake --build "$dir" -j"$(nproc)"
     ) >>"$log" 2>&1 </dev/null && echo 0 || echo "$?"
   )
-  local status="" part percent shown="" got
+  local builder=$! status="" part percent shown="" got
   while true; do
     # A read that times out keeps what it had read of the line in part.
     got=0
@@ -249,6 +249,7 @@ build_quietly() {
     fi
   done
   exec {ended}<&-
+  wait "$builder" 2>/dev/null || true
   status=${status:-1}
   if [ "$status" -ne 0 ]; then
     [ -n "$line" ] && echo >&2
