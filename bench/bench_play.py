@@ -11,12 +11,15 @@ depend on the machine and on what else it does.
 The packages of play.sh's set must be installed already (otherwise play.sh
 installs them, and that is timed too).
 
-usage: bench/bench_play.py [--rev REV] [--runs N] [--ccache as-is|cold|off]
+usage: bench/bench_play.py [--rev REV] [--runs N] [--ccache as-is|cold|off] [--priority]
   --rev REV     what to clone (default: HEAD of this checkout)
   --runs N      fresh clones to time, one after the other (default 3)
   --ccache      as-is: the user's compiler cache as it is (when ccache is
                 installed and the build uses it); cold: an empty cache for
                 each run; off: no cache (CCACHE_DISABLE=1). Default as-is.
+  --priority    on a machine that others keep busy, the nearest to an idle
+                one: runs in a session of its own whose scheduling group
+                (autogroup) gets nice -20 (root only)
 """
 import argparse
 import os
@@ -99,10 +102,19 @@ def main():
     parser.add_argument("--rev", default="HEAD")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--ccache", choices=("as-is", "cold", "off"), default="as-is")
+    parser.add_argument("--priority", action="store_true")
     args = parser.parse_args()
+    if args.priority:
+        # The kernel shares the processor between sessions first, so a nice
+        # value counts only within a session: this one gets its own.
+        if os.getsid(0) != os.getpid():
+            os.execvp("setsid", ["setsid", "--wait", sys.executable] + sys.argv)
+        with open("/proc/self/autogroup", "w") as f:
+            f.write("-20")
     rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", args.rev], check=True,
                          capture_output=True, text=True).stdout.strip()
-    print(f"bench_play: {rev}, {args.runs} fresh clones, ccache {args.ccache}, {os.cpu_count()} cores", flush=True)
+    print(f"bench_play: {rev}, {args.runs} fresh clones, ccache {args.ccache}, {os.cpu_count()} cores"
+          f"{', with priority' if args.priority else ''}", flush=True)
     server, d = start_xvfb(1024, 768, "bench_play")
     try:
         results = [one_run(d, rev, args.ccache, n + 1) for n in range(args.runs)]
