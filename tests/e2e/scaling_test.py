@@ -37,7 +37,7 @@ import numpy as np
 from PIL import Image
 from Xlib import X, error
 
-from xserver import root_image, start_xvfb
+from xserver import HeldUntilFullScreen, root_image, start_xvfb
 
 CAPTURE, LAUNCHER, DEMO, MEDIA = (os.path.abspath(a) for a in sys.argv[1:5])
 SHOTS = sys.argv[5] if len(sys.argv) > 5 else None
@@ -112,11 +112,13 @@ def hold_first_frame(d, command, cwd, env, full_screen):
     demo = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL)
     size = d.screen().root.get_geometry()
     deadline = time.time() + HANG
-    g, lit = None, False
+    g, lit, hold = None, False, HeldUntilFullScreen(demo)
     while time.time() < deadline and demo.poll() is None:
         window = demo_window(d, demo.pid)
         g = outer_geometry(d, window) if window is not None else None
-        if g is not None and (not full_screen or g == (0, 0, size.width, size.height)):
+        ready = g is not None and (not full_screen or g == (0, 0, size.width, size.height))
+        hold.look(d, window, ready)
+        if ready:
             middle = d.screen().root.get_image(size.width // 2 - 16, size.height // 2 - 16, 32, 32,
                                                X.ZPixmap, 0xffffffff).data
             lit = any(middle)
@@ -127,6 +129,7 @@ def hold_first_frame(d, command, cwd, env, full_screen):
                 d.sync()
                 return demo, outer_geometry(d, window), root_image(d)
         time.sleep(0.01)
+    hold.release()
     demo.kill()
     demo.wait()
     return None, None, (f"no frame within {HANG} s (exit status {demo.returncode}; the window last at {g}, "
@@ -181,7 +184,8 @@ def check_case(d, frame, case):
             ys, xs = np.nonzero(wrong)
             failures.append(f"{name}: {wrong.sum()} of the {w}x{h} pixels in the frame's area ({lit.sum()} lit) "
                             f"are not copies of a frame pixel next to where nearest-neighbour scaling takes "
-                            f"them, within x {x + xs.min()}..{x + xs.max()}, y {y + ys.min()}..{y + ys.max()}")
+                            f"them ({(wrong & ~lit).sum()} of them black, as the dissolve leaves them), "
+                            f"within x {x + xs.min()}..{x + xs.max()}, y {y + ys.min()}..{y + ys.max()}")
         if kind == "whole" and not failures:
             scale = w // 640
             if not np.array_equal(area, frame.repeat(scale, 0).repeat(scale, 1)):
