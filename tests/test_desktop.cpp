@@ -61,7 +61,7 @@ void PrintTo(const WindowCase &c, std::ostream *out)
 
 class WindowOrFullScreen : public ::testing::TestWithParam<WindowCase> {};
 
-// The mode is the designed one, 640x480 at 32 bits, double-buffered, and
+// The mode is the demo's own, 640x480 at 32 bits, double-buffered, and
 // full screen unless the viewer asked for a window.
 TEST_P(WindowOrFullScreen, AsksTheModeWithFullScreenOnlyWhenNoWindowIsAsked)
 {
@@ -72,9 +72,9 @@ TEST_P(WindowOrFullScreen, AsksTheModeWithFullScreenOnlyWhenNoWindowIsAsked)
     Started run = start_once();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
-    Uint32 designed = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
+    Uint32 demos_own = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
     EXPECT_EQ(fake::video_mode_flags,
-              std::vector<Uint32>{GetParam().full_screen ? designed : designed & ~(Uint32)SDL_FULLSCREEN});
+              std::vector<Uint32>{GetParam().full_screen ? demos_own : demos_own & ~(Uint32)SDL_FULLSCREEN});
     // A window's scale is handed to sdl12-compat: a whole number, at least 1.
     std::optional<std::string> scale = env("SDL12COMPAT_WINDOW_SCALING");
     if (GetParam().full_screen) {
