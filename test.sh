@@ -4,14 +4,14 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ "$#" -gt 0 ]; then
-  if [ "$#" -eq 1 ] && [ "$1" = "--help" ]; then
-    echo "Usage: ./test.sh"
+  if [ "$#" -eq 1 ] && { [ "$1" = "-h" ] || [ "$1" = "--help" ]; }; then
+    echo "Usage: ./test.sh [-h | --help]"
     echo "Installs what the tests need (tools/setup.sh's test set), builds everything in build/"
     echo "and build-asan/, and runs the whole suite in each; the second build runs it under"
     echo "AddressSanitizer and UndefinedBehaviorSanitizer."
     exit 0
   fi
-  echo "test.sh: it takes no arguments (see ./test.sh --help)" >&2
+  echo "test.sh: it takes no arguments but -h or --help (see ./test.sh --help)" >&2
   exit 2
 fi
 bash "$ROOT/tools/setup.sh" build "$ROOT/build"

@@ -12,11 +12,13 @@ with the full-screen state is moved to the screen's corner and given the
 screen's size.
 
 usage: fullscreen.py PID
-PID is the demo's process; it must be this program's parent (the launcher,
-lumova, starts this in the background and then becomes the demo with exec).
-It returns when the parent has gone, and at once when a window manager runs
-(it honours the state itself), when there is no X display to talk to, or
-when python3-xlib is missing. It writes nothing.
+PID is the demo's process (the launcher, lumova, starts this in the
+background with its own process id and then becomes the demo with exec; it
+starts it from a subshell, so that this is not the demo's child and is
+reaped by the system when it leaves, not left defunct under the demo).
+It returns when that process has ended, and at once when a window manager
+runs (it honours the state itself), when there is no X display to talk to,
+or when python3-xlib is missing. It writes nothing.
 """
 import os
 import select
@@ -30,8 +32,34 @@ except ImportError:
 _NET_WM_STATE_ADD, _NET_WM_STATE_TOGGLE = 1, 2
 
 
+def watch_process(pid):
+    """A descriptor that turns readable when the process ends (a pidfd), or
+    None where the system has none; raises ProcessLookupError when the
+    process has ended already."""
+    try:
+        return os.pidfd_open(pid)
+    except ProcessLookupError:
+        raise
+    except (AttributeError, OSError):
+        return None
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def main():
     pid = int(sys.argv[1])
+    try:
+        ended = watch_process(pid)
+    except ProcessLookupError:
+        return
     try:
         d = display.Display()
     except Exception:
@@ -65,10 +93,17 @@ def main():
         except error.XError:
             pass  # gone meanwhile
 
-    while os.getppid() == pid:
-        # Wake now and then to notice that the demo has ended.
+    while True:
         if d.pending_events() == 0:
-            select.select([d.fileno()], [], [], 0.5)
+            if ended is not None:
+                ready, _, _ = select.select([d.fileno(), ended], [], [])
+                if ended in ready:
+                    return
+            else:
+                # Wake now and then to notice that the demo has ended.
+                select.select([d.fileno()], [], [], 0.5)
+                if not process_alive(pid):
+                    return
         while d.pending_events() > 0:
             event = d.next_event()
             try:

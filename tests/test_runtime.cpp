@@ -247,32 +247,6 @@ TEST(VideoMode, NoUsableDriverPrintsOneLineAndExitsWithStatusOne)
     EXPECT_NE(err.find("video mode"), std::string::npos) << err;
 }
 
-// Sets an environment variable (or unsets it, for no value) for the life of
-// the object.
-class Env {
-public:
-    Env(const char *name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~Env()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
-
 struct DriverCase {
     const char *asked;  // SDL_VIDEODRIVER, or null when unset
     int status;

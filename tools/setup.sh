@@ -127,12 +127,62 @@ FUZZ_PACKAGES=(
   python3
 )
 
-install_packages() {
-  local missing=()
-  for p in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
+# The package manager's locks: dpkg's and apt's, which another apt-get or
+# dpkg holds while it works (an unattended upgrade does, often, right after a
+# machine boots). LUMOVA_SETUP_LOCKS names other files instead (the tests
+# hold one of their own), LUMOVA_SETUP_LOCK_WAIT the seconds to wait.
+read -r -a PACKAGE_LOCKS <<<"${LUMOVA_SETUP_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}"
+LOCK_WAIT="${LUMOVA_SETUP_LOCK_WAIT:-600}"
+
+# Who holds one of the locks, as "NAME (process PID) holds FILE", or nothing.
+# The kernel lists every lock in /proc/locks by device and inode, which
+# anyone may read; the lock files themselves only root may open.
+lock_holder() {
+  local file major minor inode pid name
+  for file in "${PACKAGE_LOCKS[@]}"; do
+    read -r major minor inode < <(stat -L -c '%Hd %Ld %i' "$file" 2>/dev/null) || continue
+    # Holders only: a process waiting for the lock is listed after "->".
+    pid=$(awk -v id="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+      '$2 != "->" && $6 == id { print $5; exit }' /proc/locks)
+    if [ -n "$pid" ]; then
+      name=$(cat "/proc/$pid/comm" 2>/dev/null) || name="another program"
+      echo "$name (process $pid) holds $file"
+      return
     fi
+  done
+}
+
+# Waits, for at most LOCK_WAIT seconds, until no one holds the package
+# manager's locks, saying once what it waits for.
+wait_for_package_lock() {
+  local holder said="" waited=0
+  while holder=$(lock_holder) && [ -n "$holder" ]; do
+    if [ -z "$said" ]; then
+      echo "setup: waiting for the package manager, which is busy: $holder (at most $LOCK_WAIT s)" >&2
+      said=1
+    fi
+    if [ "$waited" -ge "$LOCK_WAIT" ]; then
+      echo "setup: the package manager is still busy after $LOCK_WAIT s: $holder; try again when it has finished" >&2
+      exit 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
+install_packages() {
+  # Installed for this machine's own architecture (or for all): a package
+  # of another architecture with the same name does not count.
+  local arch installed
+  arch=$(dpkg --print-architecture)
+  installed=" $(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null |
+    awk -v arch="$arch" '$3 == "installed" && ($2 == arch || $2 == "all") { printf "%s ", $1 }')"
+  local missing=() p
+  for p in "$@"; do
+    case "$installed ${missing[*]} " in
+      *" $p "*) ;;
+      *) missing+=("$p") ;;
+    esac
   done
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
@@ -142,14 +192,109 @@ install_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
   fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt waits for dpkg's lock itself too, should another program take it
+  # between the look above and apt's own.
+  wait_for_package_lock
+  $sudo apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq
+  wait_for_package_lock
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 configure() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# configured DIR [cmake args]: DIR is configured already with every setting
+# configure would give it (each argument a -DNAME=VALUE that its cache
+# holds). Then the build alone will do: it configures again by itself when a
+# CMake file has changed.
+configured() {
+  local dir="$1" arg name
+  shift
+  [ -f "$dir/CMakeCache.txt" ] || return 1
+  for arg in -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; do
+    case "$arg" in
+      -D*=*) ;;
+      *) return 1 ;;
+    esac
+    name=${arg#-D}
+    name=${name%%=*}
+    awk -v name="${name%%:*}" -v value="${arg#*=}" '
+      { key = $0; sub(/=.*/, "", key); sub(/:.*/, "", key) }
+      key == name && substr($0, index($0, "=") + 1) == value { found = 1 }
+      END { exit !found }' "$dir/CMakeCache.txt" || return 1
+  done
+}
+
+# build_quietly DIR [cmake args]: configures DIR as configure does and builds
+# it, with one line on standard error instead of CMake's and make's: what is
+# happening and how far it has come (on a terminal the line counts up in
+# place). Their output goes to DIR/build.log, and to standard error as well
+# when the build fails. Nothing is said when nothing needs building.
+build_quietly() {
+  local dir="$1"
+  shift
+  local what="building the demo in $dir"
+  [ -f "$dir/CMakeCache.txt" ] || what="$what, first run only"
+  local line="" tty="" started=$SECONDS
+  [ -t 2 ] && tty=1
+  say() {  # the line, or how far it has come
+    if [ -z "$line" ]; then
+      line="setup: $what"
+      if [ -n "$tty" ]; then printf '%s' "$line" >&2; else printf '%s ...' "$line" >&2; fi
+    fi
+    [ -n "$tty" ] && [ -n "${1:-}" ] && printf '\r\033[K%s: %s' "$line" "$1" >&2
+    true
+  }
+  mkdir -p "$dir"
+  local log="$dir/build.log"
+  : >"$log"
+  [ -f "$dir/CMakeCache.txt" ] || say "configuring"
+  # The build runs beside this loop and writes its status, as its last line,
+  # into a pipe that the loop reads with a timeout: the loop looks at the log
+  # four times a second (one process each time, the build has both cores)
+  # and goes on the moment the build ends.
+  local ended
+  exec {ended}< <(
+    (
+      if ! configured "$dir" "$@"; then
+        configure "$dir" "$@"
+      fi
+      cmake --build "$dir" -j"$(nproc)"
+    ) >>"$log" 2>&1 </dev/null && echo 0 || echo "$?"
+  )
+  local builder=$! status="" part percent shown="" got
+  while true; do
+    # A read that times out keeps what it had read of the line in part.
+    got=0
+    part=""
+    IFS= read -r -t 0.25 -u "$ended" part || got=$?
+    status+=$part
+    if [ "$got" -le 128 ]; then
+      break  # the status, or the end of the pipe
+    fi
+    percent=$(awk '/^\[ *[0-9]+%\] (Building|Linking|Generating)/ { p = $2 } END { print p + 0 }' FS='[][ %]+' "$log")
+    if [ "$percent" != 0 ] && [ "$percent" != "$shown" ]; then
+      say "$percent%"
+      shown=$percent
+    fi
+  done
+  exec {ended}<&-
+  wait "$builder" 2>/dev/null || true
+  status=${status:-1}
+  if [ "$status" -ne 0 ]; then
+    [ -n "$line" ] && echo >&2
+    echo "setup: the build in $dir failed; what CMake and make said (kept in $log):" >&2
+    cat "$log" >&2
+    exit "$status"
+  fi
+  if [ -n "$line" ]; then
+    if [ -n "$tty" ]; then printf '\r\033[K%s: done in %d s\n' "$line" "$((SECONDS - started))" >&2
+    else printf ' done in %d s\n' "$((SECONDS - started))" >&2; fi
+  fi
 }
 
 case "${1:-}" in
@@ -177,11 +322,10 @@ case "${1:-}" in
     # The demo alone, and what installing it needs (the manual page); the
     # package lays it out as Debian lays out a game, /usr/games.
     if [ "$mode" = deb ]; then
-      configure "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=games "$@"
+      build_quietly "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=games "$@"
     else
-      configure "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=prefix "$@"
+      build_quietly "$dir" -DDEMO_TESTS=OFF -DLUMOVA_LAYOUT=prefix "$@"
     fi
-    cmake --build "$dir" -j"$(nproc)"
     if [ "$mode" = deb ]; then
       (cd "$dir" && cpack -G DEB)
     fi

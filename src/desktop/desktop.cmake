@@ -10,3 +10,5 @@ file(READ ${DEMO_ICON} demo_icon_hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," DEMO_ICON_BYTES "${demo_icon_hex}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/icon.cpp.in ${CMAKE_BINARY_DIR}/generated/icon.cpp @ONLY)
 target_sources(demo_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp ${CMAKE_BINARY_DIR}/generated/icon.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/desktop.cpp ${CMAKE_BINARY_DIR}/generated/icon.cpp
+  PROPERTIES UNITY_GROUP second_half)

@@ -120,12 +120,14 @@ int demo_main()
     if (!in_media_folder())
         return lopeta_kesken();
     name_window();
-    screen = SDL_SetVideoMode(640, 480, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    // Full screen, unless the viewer asked for a window.
+    screen = SDL_SetVideoMode(640, 480, 32, prepare_screen(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN));
     if (screen == NULL) {
         // Every scene draws into the screen: without it there is no demo.
         std::fprintf(stderr, "demo: cannot set the 640x480 32-bit video mode: %s\n", SDL_GetError());
         return lopeta_kesken();
     }
+    finish_screen();
     // SDL 1.2 handed over the new screen black; sdl12-compat leaves its
     // pixels as the allocator gave them, and the scenes draw over what is
     // there.

@@ -4,15 +4,15 @@ demo started the way a user starts it (through its launcher, as play.sh and
 an installed system do) fills the screen, and what the screen shows is the
 demo's frame enlarged twice over, pixel for pixel. The intro's first second
 is the moment compared: the logo whole and centred on black, before its
-dissolve begins. The enlargement is asked to be nearest-pixel
-(SDL12COMPAT_SCALE_METHOD=nearest), so that every screen pixel has one frame
-pixel to equal.
+dissolve begins. The enlargement is nearest-pixel by default, so that every
+screen pixel has one frame pixel to equal.
 
 usage: fullscreen_test.py MEDIA_DIR COMMAND...
 COMMAND is run in MEDIA_DIR and must become the demo's process (by exec), as
 the launcher does; MEDIA_DIR also gives the logo the frame is drawn from.
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -21,7 +21,7 @@ import numpy as np
 from PIL import Image
 from Xlib import error
 
-from xserver import close_window, mapped_window, root_image, start_xvfb
+from xserver import HeldUntilFullScreen, close_window, mapped_window, root_image, start_xvfb
 
 MEDIA, COMMAND = sys.argv[1], sys.argv[2:]
 WIDTH, HEIGHT = 1280, 1024
@@ -64,20 +64,29 @@ def helper_running(pid):
 
 
 def check(d):
-    env = dict(os.environ, DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-               SDL12COMPAT_SCALE_METHOD="nearest")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("LUMOVA_", "SDL12COMPAT_"))}
+    env.update(DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
     demo = subprocess.Popen(COMMAND, cwd=MEDIA, env=env, stdout=subprocess.DEVNULL)
     try:
-        # The window fills the screen, and the first frame is up.
+        # The window fills the screen, and the first frame is up. The demo
+        # waits, stopped, until the helper has given its window the screen,
+        # and is stopped again while the screen is read.
         deadline = time.time() + HANG
-        window, shot = None, None
+        window, shot, hold = None, None, HeldUntilFullScreen(demo)
         while time.time() < deadline:
             window = mapped_window(d, demo.pid)
-            if window is not None and geometry(window) == (0, 0, WIDTH, HEIGHT):
+            full = window is not None and geometry(window) == (0, 0, WIDTH, HEIGHT)
+            hold.look(d, window, full)
+            if full:
+                demo.send_signal(signal.SIGSTOP)
+                time.sleep(0.2)
+                d.sync()
                 shot = root_image(d)
+                demo.send_signal(signal.SIGCONT)
                 if shot.any():
                     break
             time.sleep(0.02)
+        hold.release()
         if window is None:
             return "the demo's window never appeared"
         g = geometry(window)
@@ -88,9 +97,11 @@ def check(d):
         wrong = np.any(shot != expected_screen(), axis=2)
         if wrong.any():
             ys, xs = np.nonzero(wrong)
+            black = (wrong & ~shot.any(axis=2)).sum()
             Image.fromarray(shot).save("fullscreen_test_shot.png")
-            return (f"{wrong.sum()} of {WIDTH * HEIGHT} screen pixels differ from the enlarged frame, "
-                    f"within x {xs.min()}..{xs.max()}, y {ys.min()}..{ys.max()} (fullscreen_test_shot.png)")
+            return (f"{wrong.sum()} of {WIDTH * HEIGHT} screen pixels differ from the enlarged frame ({black} of "
+                    f"them black, as the dissolve leaves them), within x {xs.min()}..{xs.max()}, "
+                    f"y {ys.min()}..{ys.max()} (fullscreen_test_shot.png)")
 
         # Closing the window ends the demo, and the helper with it.
         close_window(d, window)

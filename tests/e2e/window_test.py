@@ -2,10 +2,15 @@
 """The installed demo as a desktop meets it, under a window manager (openbox
 on Xvfb):
 
-- started by its launcher, its window is named "Lumova" (WM_NAME and
-  _NET_WM_NAME) and its class is "lumova", the desktop entry's
-  StartupWMClass, as xprop reads them; its icon (_NET_WM_ICON) is our
-  48-pixel icon, pixel for pixel;
+- started by its launcher, full screen and with --window, its window is
+  named "Lumova" (WM_NAME and _NET_WM_NAME) and its class is "lumova", the
+  desktop entry's StartupWMClass, as xprop reads them; its icon
+  (_NET_WM_ICON) is our 48-pixel icon, pixel for pixel;
+- full screen, the window fills the screen; with --window it is smaller
+  than the screen: the frame at the largest whole scale that leaves room
+  for the decorations (once, on this 1024x768 screen);
+- the demo has no defunct child: the launcher's full-screen helper, which
+  leaves at once under a window manager, is not left behind unreaped;
 - the installed demo started in a folder that does not hold its media says
   in one line to play it with the launcher, and exits with status 1 without
   ever creating a window.
@@ -79,40 +84,69 @@ def expected_icon():
     return [rgba.shape[1], rgba.shape[0]] + words.ravel().tolist()
 
 
-def launcher_window(d):
+def defunct_children(pid):
+    """The process ids of the process's children that have ended and wait,
+    defunct, for it to reap them."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] == "Z" and int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def launcher_window(d, options):
     failures = []
+    how = " ".join(["lumova"] + options)
     env = dict(os.environ, DISPLAY=d.get_display_name(), SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
-    demo = subprocess.Popen([LAUNCHER], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    demo = subprocess.Popen([LAUNCHER] + options, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = wait_for(lambda: client_window(d, demo.pid))
         if window is None:
-            return ["the launcher's window never reached the window manager"]
+            return [f"{how}: the window never reached the window manager"]
         # Well into the intro: the mode set may replace the first window.
         time.sleep(1.5)
         window = client_window(d, demo.pid) or window
         props = xprop(d, window, "WM_NAME", "_NET_WM_NAME", "WM_CLASS")
-        print("window_test: xprop:", props)
+        print(f"window_test: {how}: xprop:", props)
         for name, want in (("WM_NAME", '"Lumova"'), ("_NET_WM_NAME", '"Lumova"'),
                            ("WM_CLASS", '"lumova", "lumova"')):
             if props.get(name) != want:
-                failures.append(f"{name} is {props.get(name)}, not {want}")
+                failures.append(f"{how}: {name} is {props.get(name)}, not {want}")
         wm_class = desktop_entry_class()
         if wm_class is None or props.get("WM_CLASS") != f'"{wm_class}", "{wm_class}"':
-            failures.append(f"the desktop entry's StartupWMClass {wm_class} does not name the window's class")
+            failures.append(f"{how}: the desktop entry's StartupWMClass {wm_class} does not name the window's class")
         icon = window.get_full_property(d.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
         got = list(icon.value) if icon is not None else []
         want = expected_icon()
         if got[:2] != want[:2]:
-            failures.append(f"the icon is {got[:2]} (width, height), not {want[:2]}")
+            failures.append(f"{how}: the icon is {got[:2]} (width, height), not {want[:2]}")
         elif got != want:
             wrong = sum(1 for a, b in zip(got[2:], want[2:]) if a != b)
-            failures.append(f"{wrong} of the icon's {len(want) - 2} pixels differ from {ICON}")
+            failures.append(f"{how}: {wrong} of the icon's {len(want) - 2} pixels differ from {ICON}")
+        size = d.screen().root.get_geometry()
+        g = window.get_geometry()
+        screen, got_size = (size.width, size.height), (g.width, g.height)
+        want_size = (640, 480) if "--window" in options else screen
+        print(f"window_test: {how}: the window is {got_size[0]}x{got_size[1]}")
+        if got_size != want_size:
+            failures.append(f"{how}: the window is {got_size[0]}x{got_size[1]}, not {want_size[0]}x{want_size[1]}")
+        defunct = defunct_children(demo.pid)
+        if defunct:
+            failures.append(f"{how}: the demo has defunct children, processes {defunct}")
         if SCREENSHOT:
             time.sleep(1.0)
-            Image.fromarray(root_image(d)).save(SCREENSHOT)
+            name, dot, ext = SCREENSHOT.rpartition(".")
+            Image.fromarray(root_image(d)).save(f"{name}{''.join(options)}{dot}{ext}")
         close_window(d, window)
         if demo.wait(HANG) != 0:
-            failures.append(f"closed, the demo exited with status {demo.returncode}")
+            failures.append(f"{how}: closed, the demo exited with status {demo.returncode}")
         return failures
     finally:
         if demo.poll() is None:
@@ -161,7 +195,7 @@ def main():
         if not wait_for(lambda: d.screen().root.get_full_property(check, X.AnyPropertyType)):
             failures = ["the window manager did not start"]
         else:
-            failures = launcher_window(d) + wrong_folder(d)
+            failures = launcher_window(d, []) + launcher_window(d, ["--window"]) + wrong_folder(d)
     finally:
         wm.terminate()
         wm.wait()
@@ -170,7 +204,8 @@ def main():
         server.wait()
     for f in failures:
         print("window_test:", f)
-    print("window_test:", "the window is ours, and a wrong folder opens none" if not failures else "failed")
+    print("window_test:", "the window is ours, full screen and in a window, and a wrong folder opens none"
+          if not failures else "failed")
     return 1 if failures else 0
 
 

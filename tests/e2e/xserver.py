@@ -1,8 +1,11 @@
 """What the real-window tests share: a private Xvfb server, finding the
-demo's window on it, closing it, and reading the screen."""
+demo's window on it, closing it, reading the screen, and holding the demo
+until its full-screen window fills the screen."""
 import os
+import signal
 import subprocess
 import sys
+import time
 
 import numpy as np
 from Xlib import X, display, error, protocol
@@ -60,3 +63,37 @@ def root_image(d):
     raw = root.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xffffffff).data
     # 32-bit pixels, blue-green-red-pad on this little-endian server.
     return np.frombuffer(raw, np.uint8).reshape(size.height, size.width, 4)[:, :, 2::-1]
+
+
+def asks_full_screen(d, window):
+    """Whether the window carries the full-screen state (_NET_WM_STATE_FULLSCREEN),
+    which the launcher's helper answers by giving it the screen."""
+    try:
+        prop = window.get_full_property(d.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+    except error.XError:
+        return False
+    return prop is not None and d.intern_atom("_NET_WM_STATE_FULLSCREEN") in prop.value
+
+
+class HeldUntilFullScreen:
+    """Keeps the demo stopped (SIGSTOP) from the moment its window asks for
+    full screen until the window fills the screen, for at most a few
+    seconds: on a loaded machine a slow full-screen helper must not let the
+    intro's first second pass unseen."""
+
+    LONGEST = 5.0
+
+    def __init__(self, demo):
+        self.demo, self.since = demo, None
+
+    def look(self, d, window, full):
+        if self.since is None and not full and window is not None and asks_full_screen(d, window):
+            self.demo.send_signal(signal.SIGSTOP)
+            self.since = time.time()
+        elif self.since is not None and (full or time.time() - self.since > self.LONGEST):
+            self.release()
+
+    def release(self):
+        if self.since is not None:
+            self.demo.send_signal(signal.SIGCONT)
+            self.since = None

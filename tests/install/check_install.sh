@@ -5,10 +5,15 @@
 #
 #   check_install.sh launcher BUILD SOURCE VERSION   layout, metadata, --help, --version, wrong arguments
 #   check_install.sh prefix-run BUILD                install, move the tree, play through symlinks
-#   check_install.sh after-play SOURCE               play.sh's build, then cmake --install: a whole tree;
-#                                                    an unfinished build: one refusal, nothing installed
+#   check_install.sh after-play SOURCE               play.sh's build, then cmake --install into a user's
+#                                                    ~/.local: a whole tree, a menu entry that plays with
+#                                                    a bare PATH, the uninstall; an unfinished build: one
+#                                                    refusal, nothing installed
 #   check_install.sh window BUILD SOURCE             the installed launcher's window under a window
 #                                                    manager; the installed demo in a wrong folder
+#   check_install.sh scaling BUILD SOURCE            the installed launcher's scaling, full screen and in
+#                                                    a window, and the demo's started by hand, held
+#                                                    against the frame on a bare X screen
 #   check_install.sh deb-build SOURCE OUT            the README's package (tools/setup.sh deb) from a
 #                                                    copy of SOURCE, into OUT; check its control data
 #   check_install.sh deb-reproducible SOURCE OUT     the same from another copy, at another path, later,
@@ -139,11 +144,21 @@ check_launcher() {
     baked=$(grep -rIl -e "$source" -e "$build" "$p" 2>/dev/null)
     [ -n "$baked" ] && fail "installed files name a build-time path: $baked"
 
-    # --help and --version: standard output, status 0.
+    # --help (or -h) and --version: standard output, status 0.
     run help "$p/bin/lumova" --help
     [ "$(status_of help)" -eq 0 ] || fail "--help: exit status $(status_of help)"
     out_of help | head -n 1 | grep -q '^Usage: lumova' || fail "--help does not start with the usage: $(out_of help)"
     [ -s "$tmp/help.err" ] && fail "--help wrote to standard error: $(err_of help)"
+    run h "$p/bin/lumova" -h
+    [ "$(status_of h)" -eq 0 ] || fail "-h: exit status $(status_of h)"
+    [ "$(out_of h)" = "$(out_of help)" ] || fail "-h does not say what --help says: $(out_of h)"
+    [ -s "$tmp/h.err" ] && fail "-h wrote to standard error: $(err_of h)"
+    # Every option the help lists is in the manual page.
+    local option
+    zcat "$p/share/man/man6/lumova.6.gz" | sed 's/\\-/-/g' >"$tmp/manual"
+    for option in $(out_of help | sed -n 's/^  \(-[-a-z]*\)\(, \(--[-a-z]*\)\)\? .*/\1 \3/p'); do
+        grep -q -- "^\.[A-Z]\+ .*$option\b" "$tmp/manual" || fail "the manual page has no entry for $option"
+    done
     run version "$p/bin/lumova" --version
     [ "$(status_of version)" -eq 0 ] || fail "--version: exit status $(status_of version)"
     [ "$(out_of version)" = "lumova $version" ] || fail "--version says \"$(out_of version)\", not \"lumova $version\""
@@ -161,14 +176,38 @@ check_launcher() {
         grep -q '^Usage: lumova' "$tmp/wrong$i.err" || fail "lumova $args: no usage on standard error"
     done <<'EOF'
 --bogus
--h
 -v
+-H
 help
 ''
 --help --version
 --version extra
 --help --help
+-h --window
+--window --help
+--window extra
+--smooth=1
+--window=1
 --
+EOF
+
+    # The display options, in any order and number, reach the demo, which
+    # starts: with a video driver that does not exist it cannot set its
+    # mode, and its status comes back.
+    while IFS= read -r args; do
+        i=$((i + 1))
+        eval "set -- $args"
+        run options$i env SDL_VIDEODRIVER=no-such-driver "$p/bin/lumova" "$@"
+        [ "$(status_of options$i)" -eq 1 ] || fail "lumova $args: exit status $(status_of options$i), not the demo's 1"
+        grep -q 'no-such-driver' "$tmp/options$i.err" || fail "lumova $args: the demo did not start: $(err_of options$i)"
+    done <<'EOF'
+--window
+--fullscreen
+--integer-scale
+--smooth
+--window --smooth
+--integer-scale --fullscreen --window
+--smooth --integer-scale --smooth
 EOF
 
     # The environment reaches the demo, and the demo's own status comes
@@ -202,15 +241,24 @@ check_prefix_run() {
 }
 
 # The README's install route after ./play.sh: the play set's build (the
-# demo alone), then cmake --install gives the whole tree. From a build that
-# is configured but not built it refuses in one line that says what to run,
+# demo alone), then cmake --install into a user's ~/.local gives the whole
+# tree, with a menu entry that plays while ~/.local/bin is not on the PATH,
+# and the README's uninstall removes all of it again. From a build that is
+# configured but not built it refuses in one line that says what to run,
 # and installs nothing.
 check_after_play() {
     local source=$1
     bash "$source/tools/setup.sh" play "$tmp/build" >"$tmp/setup.log" 2>&1 ||
         { cat "$tmp/setup.log"; fail "tools/setup.sh play failed"; return; }
-    if cmake --install "$tmp/build" --prefix "$tmp/after-play" >"$tmp/install.log" 2>&1; then
-        expect_whole_tree "$tmp/after-play" "$source" "$(app_id_of "$tmp/build")"
+    # A home folder whose name needs quoting in the menu entry's command.
+    local home="$tmp/home of a \"user\" & 100%" prefix
+    prefix="$home/.local"
+    mkdir -p "$prefix/share/applications"
+    echo "[Desktop Entry]" >"$prefix/share/applications/another-program.desktop"
+    if cmake --install "$tmp/build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+        expect_whole_tree "$prefix" "$source" "$(app_id_of "$tmp/build")"
+        check_menu_entry "$home" "$prefix"
+        check_uninstall "$tmp/build" "$prefix"
     else
         cat "$tmp/install.log"
         fail "cmake --install after play.sh's build failed"
@@ -228,6 +276,56 @@ check_after_play() {
         fail "the refusal does not say what to run: $(cat "$tmp/refused.err")"
 }
 
+# check_menu_entry HOME PREFIX: the menu entry of an install into
+# PREFIX (HOME/.local) names the launcher by its absolute path, and its
+# command, read as a menu reads it and run with a new account's bare PATH
+# (no HOME/.local/bin), plays: the demo loads and says so, and Ctrl-C ends
+# it with status 0.
+check_menu_entry() {
+    local home=$1 prefix=$2 entry="$2/share/applications/lumova.desktop"
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects the per-user menu entry"
+    local command=()
+    mapfile -d '' command < <(/usr/bin/python3 "$(dirname "$0")/desktop_exec.py" "$entry")
+    [ "${command[*]}" = "$prefix/bin/lumova" ] ||
+        fail "the per-user menu entry's command is ${command[*]}, not $prefix/bin/lumova ($(grep '^Exec=' "$entry"))"
+    [ "${#command[@]}" -ge 1 ] || return
+    mkdir -p "$tmp/elsewhere"
+    (cd "$tmp/elsewhere" && exec env -i HOME="$home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        "${command[@]}") >"$tmp/menu.out" 2>"$tmp/menu.err" &
+    local pid=$! waited=0
+    while ! grep -q '^jee$' "$tmp/menu.out" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 200 ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    kill -INT "$pid" 2>/dev/null
+    local status=0
+    wait "$pid" || status=$?
+    grep -q '^jee$' "$tmp/menu.out" ||
+        fail "the per-user menu entry with a bare PATH did not play: status $status, $(cat "$tmp/menu.err")"
+    [ "$status" -eq 0 ] || fail "the per-user menu entry's demo ended with status $status after Ctrl-C"
+    [ -s "$tmp/menu.err" ] && fail "the per-user menu entry's demo wrote to standard error: $(cat "$tmp/menu.err")"
+    true
+}
+
+# check_uninstall BUILD PREFIX: the README's uninstall removes every file the
+# install put under PREFIX and the demo's own folders, and leaves another
+# program's file and the shared folders.
+check_uninstall() {
+    local build=$1 prefix=$2
+    if ! cmake --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1; then
+        cat "$tmp/uninstall.log"
+        fail "cmake --build --target uninstall failed"
+        return
+    fi
+    local left
+    left=$(cd "$prefix" && find . -type f ! -path ./share/applications/another-program.desktop)
+    [ -z "$left" ] && [ -f "$prefix/share/applications/another-program.desktop" ] ||
+        fail "after the uninstall: left $left, or removed another program's menu entry"
+    left=$(cd "$prefix" && find . -name lumova)
+    [ -z "$left" ] || fail "after the uninstall the demo's folders are left: $left"
+    [ -d "$prefix/bin" ] && [ -d "$prefix/share/applications" ] || fail "the uninstall removed the shared folders"
+}
+
 # The installed launcher's window under a window manager, and the installed
 # demo started in a wrong folder (tests/e2e/window_test.py).
 check_window() {
@@ -235,6 +333,16 @@ check_window() {
     cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || { fail "cmake --install failed"; return; }
     (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/window_test.py" "$tmp/prefix" "$source/media/icon_48.png") ||
         fail "the installed demo's window"
+}
+
+# The installed launcher's default, --integer-scale, --window and --smooth,
+# and the build's demo started by hand in the media folder, on a bare X
+# screen (tests/e2e/scaling_test.py).
+check_scaling() {
+    local build=$1 source=$2
+    cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || { fail "cmake --install failed"; return; }
+    (cd "$tmp" && /usr/bin/python3 "$source/tests/e2e/scaling_test.py" "$build/tools/capture/capture" \
+        "$tmp/prefix/bin/lumova" "$build/demo" "$source/media") || fail "the frame is not scaled as asked"
 }
 
 the_deb() {
@@ -307,6 +415,10 @@ check_deb_build() {
     [ -e "$tmp/root/usr/bin" ] && fail "the package has a /usr/bin"
     [ -f "$tmp/root/usr/share/games/lumova/soikkelimetsa.mp3" ] || fail "no media in /usr/share/games/lumova"
     [ -f "$tmp/root/usr/share/doc/lumova/changelog.gz" ] || fail "no changelog.gz"
+    # Installed under /usr, /usr/games on every PATH: the menu entry names the launcher
+    # as it stands.
+    grep -qx 'Exec=lumova' "$tmp/root/usr/share/applications/lumova.desktop" ||
+        fail "the package's menu entry does not say Exec=lumova: $(grep '^Exec' "$tmp/root/usr/share/applications/lumova.desktop")"
     # The programs are stripped.
     local kind
     kind=$(file -b "$tmp/root/usr/libexec/lumova/demo")
@@ -522,6 +634,7 @@ case "${1:-}" in
     prefix-run) check_prefix_run "$2" ;;
     after-play) check_after_play "$2" ;;
     window) check_window "$2" "$3" ;;
+    scaling) check_scaling "$2" "$3" ;;
     deb-build) check_deb_build "$2" "$3" ;;
     deb-reproducible) check_deb_reproducible "$2" "$3" ;;
     deb-run) check_deb_run "$2" ;;
@@ -534,7 +647,7 @@ case "${1:-}" in
     source-lintian) check_source_lintian "$2" ;;
     source-autopkgtest) check_source_autopkgtest "$2" ;;
     *)
-        echo "usage: check_install.sh launcher|prefix-run|after-play|window|deb-build|deb-reproducible|deb-run|deb-fullscreen|deb-lintian|deb-clean|source-builddeps|source-chroot|source-build|source-lintian|source-autopkgtest ..." >&2
+        echo "usage: check_install.sh launcher|prefix-run|after-play|window|scaling|deb-build|deb-reproducible|deb-run|deb-fullscreen|deb-lintian|deb-clean|source-builddeps|source-chroot|source-build|source-lintian|source-autopkgtest ..." >&2
         exit 2
         ;;
 esac

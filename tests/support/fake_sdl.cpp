@@ -23,6 +23,7 @@ int fade_loops, fade_ms;
 long fade_calls;
 std::vector<AudioOpen> audio_opens;
 std::vector<int> cursor_calls;
+std::vector<Uint32> video_mode_flags;
 static std::deque<Uint8> events;
 bool escape_down;
 std::function<void(Uint32)> on_delay;
@@ -65,6 +66,7 @@ void reset()
     fade_calls = 0;
     audio_opens.clear();
     cursor_calls.clear();
+    video_mode_flags.clear();
     events.clear();
     escape_down = false;
     on_delay = nullptr;
@@ -166,6 +168,7 @@ int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksi
 
 SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
+    fake::video_mode_flags.push_back(flags);
     SDL_Surface *s = __real_SDL_SetVideoMode(width, height, bpp, flags);
     if (s != NULL)
         SDL_FillRect(s, NULL, fake::dirty_screen_word);

@@ -3,10 +3,11 @@
 // here: the clock is scripted, delays advance it instead of sleeping, flips
 // and sound starts are recorded, and events and keys are fed by the test.
 // Opening the audio device and showing or hiding the cursor are recorded and
-// then done for real. Setting the video mode is done for real, and the new
-// screen comes back full of a non-black pattern (see dirty_screen_word): SDL
-// does not promise black, and the demo must not count on it. Surfaces,
-// blits, fills, colour keys and clipping stay real SDL.
+// then done for real. Setting the video mode is recorded and done for real,
+// and the new screen comes back full of a non-black pattern (see
+// dirty_screen_word): SDL does not promise black, and the demo must not
+// count on it. Surfaces, blits, fills, colour keys and clipping stay real
+// SDL.
 #pragma once
 
 #include <functional>
@@ -61,6 +62,7 @@ inline void PrintTo(const AudioOpen &a, std::ostream *os)
 }
 extern std::vector<AudioOpen> audio_opens;  // every Mix_OpenAudio, in order
 extern std::vector<int> cursor_calls;       // every SDL_ShowCursor argument
+extern std::vector<Uint32> video_mode_flags;  // every SDL_SetVideoMode's flags
 
 // Events the demo's polls take, one per poll; an empty queue leaves the
 // event record untouched, as SDL does.

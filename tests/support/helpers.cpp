@@ -1,5 +1,6 @@
 #include "support/helpers.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -146,6 +147,24 @@ InDir::~InDir()
 {
     if (chdir(old_.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << old_;
+}
+
+Env::Env(const char *name, std::optional<std::string> value) : name_(name)
+{
+    if (const char *old = std::getenv(name))
+        old_ = old;
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+Env::~Env()
+{
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
 }
 
 void write_file(const std::string &path, const std::string &bytes)

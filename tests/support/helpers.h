@@ -1,9 +1,10 @@
 // The tests' helpers: a headless display and the fixture for tests that
-// draw, pictures and their pixel words, temporary folders and files, and
-// standard output caught in a string. The fakes they reset are in
+// draw, pictures and their pixel words, temporary folders and files, the
+// environment, and standard output caught in a string. The fakes they reset are in
 // fake_sdl.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,18 @@ public:
 
 private:
     std::string old_;
+};
+
+// Sets an environment variable (or unsets it, for no value) for the life of
+// the object.
+class Env {
+public:
+    Env(const char *name, std::optional<std::string> value);
+    ~Env();
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
 };
 
 // Writes bytes to a file, replacing it.
