@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """The site's licences: every file the page links to is in the site, and the
 runtime's notice holds the terms of what emscripten compiled in, as Debian's
-emscripten package states them (web/runtime_notice.py wrote it).
+emscripten package states them (web/runtime_notice.py wrote it). The site's
+files carry the hashes of their bytes in their names (web/deliver/), so each
+is known by its plain name.
 
     check_licences.py SITE
 """
 import html.parser
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "deliver"))
+from finish_site import plain_name  # noqa: E402
 
 EMSCRIPTEN = Path("/usr/share/emscripten")
 
@@ -32,11 +37,13 @@ def main():
     for link in licences:
         if not (site / link).is_file() or (site / link).stat().st_size == 0:
             failures.append("the page links to %s, which the site does not have" % link)
+    named = {plain_name(link): link for link in licences}
     for wanted in ("LICENSE.txt", "LICENSE-media.txt", "LICENSE-runtime.txt"):
-        if wanted not in licences:
+        if wanted not in named:
             failures.append("the page does not link to %s (it links to %s)" % (wanted, page.links))
 
-    notice = (site / "LICENSE-runtime.txt").read_text() if (site / "LICENSE-runtime.txt").is_file() else ""
+    runtime = site / named.get("LICENSE-runtime.txt", "LICENSE-runtime.txt")
+    notice = runtime.read_text() if runtime.is_file() else ""
     version = (EMSCRIPTEN / "emscripten-version.txt").read_text().strip().strip('"')
     musl = (EMSCRIPTEN / "system/lib/libc/musl/COPYRIGHT").read_text().rstrip("\n")
     apache = Path("/usr/share/common-licenses/Apache-2.0").read_text().rstrip("\n")
