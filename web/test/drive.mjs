@@ -390,6 +390,9 @@ async function run(engine, url) {
   if (flag('--screenshots')) await engine.screenshot(path.join(outDir, 'early.png'));
   if (flag('--screenshots')) {
     await waitFor(engine, `window.probe.lines.length >= 5`, timeoutMs, 'waiting for scene 4');
+    // Scene 3 hands over on a black screen, which scene 4 fills from its
+    // first pass; half a second in, the display has long shown it.
+    await sleep(500);
     await engine.screenshot(path.join(outDir, 'playing.png'));
   }
   if (flag('--phone-checks')) {
