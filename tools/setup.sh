@@ -175,7 +175,9 @@ install_packages() {
   # of another architecture with the same name does not count.
   local arch installed
   arch=$(dpkg --print-architecture)
-  installed=" $(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null |
+  # dpkg-query exits 1 when it has never heard of one of the names, which is
+  # just what a fresh machine gives: its list of the rest is what counts.
+  installed=" $({ dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null || true; } |
     awk -v arch="$arch" '$3 == "installed" && ($2 == arch || $2 == "all") { printf "%s ", $1 }')"
   local missing=() p
   for p in "$@"; do

@@ -32,13 +32,17 @@ HANG = 20.0
 FAKE_DPKG_QUERY = """#!/bin/sh
 # dpkg-query -W -f=FORMAT PACKAGE...: every package installed for this
 # machine's architecture, except those named in FAKE_ABSENT (not listed) and
-# FAKE_FOREIGN (installed for another architecture).
+# FAKE_FOREIGN (installed for another architecture). As the real one does,
+# it names on standard error each package it has never heard of, and then
+# exits 1: a fresh machine gives just that.
 shift 2
+status=0
 for p in "$@"; do
-    case " $FAKE_ABSENT " in *" $p "*) continue ;; esac
+    case " $FAKE_ABSENT " in *" $p "*) echo "dpkg-query: no packages found matching $p" >&2; status=1; continue ;; esac
     case " $FAKE_FOREIGN " in *" $p "*) echo "$p otherarch installed"; continue ;; esac
     case $p in python3-xlib|fonts-dejavu-core) echo "$p all installed" ;; *) echo "$p $FAKE_ARCH installed" ;; esac
 done
+exit $status
 """
 FAKE_APT_GET = """#!/bin/sh
 echo "$(date +%s.%N) $*" >>"$FAKE_APT_LOG"
