@@ -34,7 +34,7 @@ $(launcher_options)
   -h, --help       show this help and exit
 
 Standard output is the demo's own; the build talks on standard error, and
-shows what CMake and make said only when it fails.
+shows what CMake and the build tool said only when it fails.
 
 The other commands: ./test.sh runs every test, ./web.sh plays the demo in a
 web browser, tools/capture/capture.sh captures it to video and stills.

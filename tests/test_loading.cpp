@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "runtime/catalogue.h"
@@ -104,6 +107,19 @@ TEST_F(Loading, NotOnePictureIsOneLine)
     // The folder and the first picture's reason.
     for (std::string words : {" in " + folder + " ", std::string("lumovalogo.gif: Couldn't open lumovalogo.gif")})
         EXPECT_NE(err.find(words), std::string::npos) << words << " in " << err;
+}
+
+// The folder the lines name: the working directory as an absolute path, or,
+// when it has been removed under the demo, what is wrong with it.
+TEST(WorkingFolder, IsTheAbsolutePathOrWhyThereIsNone)
+{
+    TempDir dir;
+    const std::string inside = dir.file("inside");
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    InDir here(inside);
+    EXPECT_EQ(tyokansio(), std::filesystem::canonical(inside).string());
+    ASSERT_EQ(rmdir(inside.c_str()), 0);
+    EXPECT_EQ(tyokansio(), "the working directory (No such file or directory)");
 }
 
 TEST_F(Loading, MusicLineSaysWhetherTheMusicLoaded)

@@ -26,6 +26,8 @@ BUILD_PACKAGES=(
 )
 PLAY_PACKAGES=(
   "${BUILD_PACKAGES[@]}"
+  # what the demo alone is built with (build_quietly says why)
+  ninja-build
   # the launcher's full-screen helper for an X server without a window manager
   python3
   python3-xlib
@@ -232,10 +234,17 @@ configured() {
 }
 
 # build_quietly DIR [cmake args]: configures DIR as configure does and builds
-# it, with one line on standard error instead of CMake's and make's: what is
-# happening and how far it has come (on a terminal the line counts up in
-# place). Their output goes to DIR/build.log, and to standard error as well
-# when the build fails. Nothing is said when nothing needs building.
+# it, with one line on standard error instead of what CMake and the build
+# tool say: what is happening and how far it has come (on a terminal the line
+# counts up in place). Their output goes to DIR/build.log, and to standard
+# error as well when the build fails. Nothing is said when nothing needs
+# building.
+#
+# A new folder is built with Ninja when it is installed (the play set has
+# it): Ninja compiles the demo's entry point beside the library rather than
+# after it, and starts no CMake between the steps as make's files do, which
+# takes about a second of processor time off the first ./play.sh. A folder
+# configured already keeps the tool it was configured with.
 build_quietly() {
   local dir="$1"
   shift
@@ -254,7 +263,11 @@ build_quietly() {
   mkdir -p "$dir"
   local log="$dir/build.log"
   : >"$log"
-  [ -f "$dir/CMakeCache.txt" ] || say "configuring"
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    say "configuring"
+    if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+  fi
   # The build runs beside this loop and writes its status, as its last line,
   # into a pipe that the loop reads with a timeout: the loop looks at the log
   # four times a second (one process each time, the build has both cores)
@@ -263,9 +276,10 @@ build_quietly() {
   exec {ended}< <(
     (
       if ! configured "$dir" "$@"; then
-        configure "$dir" "$@"
+        configure "$dir" "${generator[@]}" "$@"
       fi
-      cmake --build "$dir" -j"$(nproc)"
+      # Ninja's status as make's, "[ 42%] Building ...", for the loop below.
+      NINJA_STATUS='[%p] ' cmake --build "$dir" -j"$(nproc)"
     ) >>"$log" 2>&1 </dev/null && echo 0 || echo "$?"
   )
   local builder=$! status="" part percent shown="" got
@@ -289,7 +303,7 @@ build_quietly() {
   status=${status:-1}
   if [ "$status" -ne 0 ]; then
     [ -n "$line" ] && echo >&2
-    echo "setup: the build in $dir failed; what CMake and make said (kept in $log):" >&2
+    echo "setup: the build in $dir failed; what CMake and the build tool said (kept in $log):" >&2
     cat "$log" >&2
     exit "$status"
   fi

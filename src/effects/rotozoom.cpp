@@ -18,17 +18,14 @@
 //   row copies the row above it.
 // A span is copied pixel by pixel, or, where the CPU has AVX2, 8 pixels at a
 // time: their byte offsets in the picture worked out side by side and their
-// words gathered, the last few pixels one by one.
+// words gathered, the last few pixels one by one (rotozoom_avx2.cpp).
 #include "effects.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__GNUC__) && defined(__x86_64__)
-#define ROTOZOOM_AVX2 1
-#include <immintrin.h>
-#endif
 
+#include "effects/rotozoom_avx2.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -105,25 +102,11 @@ void yksitellen(Uint32 *kohde, Lahde lahde, uint32_t u, uint32_t v, uint32_t du,
 }
 
 #ifdef ROTOZOOM_AVX2
-// The same, 8 pixels at a time: the 8 byte offsets in the picture worked out
-// side by side, the words gathered. The offsets must fit an int. The last
-// pixels go one by one.
-__attribute__((target("avx2"))) void keraten(Uint32 *kohde, Lahde lahde, uint32_t u, uint32_t v, uint32_t du,
-                                             uint32_t dv, int64_t n)
+// The same, 8 pixels at a time with AVX2 as long as 8 are left, the last few
+// one by one. The offsets must fit an int.
+void keraten(Uint32 *kohde, Lahde lahde, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t n)
 {
-    const __m256i askeleet = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32((int)u), _mm256_mullo_epi32(askeleet, _mm256_set1_epi32((int)du)));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32((int)v), _mm256_mullo_epi32(askeleet, _mm256_set1_epi32((int)dv)));
-    const __m256i du8 = _mm256_set1_epi32((int)(8 * du)), dv8 = _mm256_set1_epi32((int)(8 * dv));
-    const __m256i pitch = _mm256_set1_epi32((int)lahde.pitch);
-    int64_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256i paikat = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 8), pitch),
-                                                _mm256_slli_epi32(_mm256_srli_epi32(uu, 8), 2));
-        _mm256_storeu_si256((__m256i *)(kohde + k), _mm256_i32gather_epi32((const int *)lahde.pikselit, paikat, 1));
-        uu = _mm256_add_epi32(uu, du8);
-        vv = _mm256_add_epi32(vv, dv8);
-    }
+    const int64_t k = rotozoom_gather8(kohde, lahde.pikselit, lahde.pitch, u, v, du, dv, n);
     yksitellen(kohde + k, lahde, u + (uint32_t)k * du, v + (uint32_t)k * dv, du, dv, n - k);
 }
 

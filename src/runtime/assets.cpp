@@ -1,12 +1,15 @@
 // The pictures, the music and the samples: loaded once at start-up from the
 // working directory and kept for the whole run.
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include <SDL_image.h>
 
@@ -15,14 +18,18 @@
 #include "picture.h"
 #include "runtime.h"
 
-// The folder the pictures are looked for in, as an absolute path.
+// The folder the pictures are looked for in, as an absolute path. (POSIX's
+// getcwd rather than <filesystem>, whose header alone costs this unit's
+// compile about half a second.)
 std::string tyokansio()
 {
-    std::error_code virhe;
-    std::filesystem::path kansio = std::filesystem::current_path(virhe);
-    if (virhe)
-        return "the working directory (" + virhe.message() + ")";
-    return kansio.string();
+    // The C library allocates a buffer as long as the path needs.
+    char *kansio = getcwd(NULL, 0);
+    if (kansio == NULL)
+        return std::string("the working directory (") + std::strerror(errno) + ")";
+    std::string polku = kansio;
+    std::free(kansio);
+    return polku;
 }
 
 void lataas_kuvat()

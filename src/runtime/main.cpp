@@ -2,7 +2,7 @@
 // needs SDL's own entry glue.
 #include <SDL.h>
 
-#include "runtime.h"
+#include "runtime/entry.h"
 
 int main(int argc, char *argv[])
 {

@@ -7,15 +7,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-// The whole life of the demo: start-up, the main loop, shut-down. Returns the
-// process exit status: 0 after a normal run; 1, with one line on standard
-// error, when not one picture file is in the working directory (the demo was
-// started outside its media folder; found before any window opens), when the
-// video mode cannot be set, when it is set on a video driver that shows
-// nothing and SDL_VIDEODRIVER did not ask for that driver, or when not one
-// picture loads. Without a sound device it plays silent, after one line that
-// says so.
-int demo_main();
+#include "runtime/entry.h"
 
 // Puts every shared global back to its value at program start, so that the
 // demo can run again in the same process (the capture's dry run, the tests).
