@@ -11,13 +11,15 @@
 // asked for with --at (dry_run.cpp). The outputs (outputs.cpp) are written
 // under temporary names and get their own names only when the whole capture
 // is done, so a capture that fails or is stopped (Ctrl-C, SIGTERM) leaves
-// nothing that looks like a result.
+// nothing that looks like a result. Whatever goes wrong travels back here,
+// where one policy decides what is said and the status (end_with below).
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "dry_run.h"
 #include "options.h"
@@ -28,9 +30,40 @@
 
 using namespace capture;
 
-int main(int argc, char **argv)
+namespace {
+
+// Ends the process once its line is out. Not through exit(): a capture may
+// end while the demo plays, with SDL's sound thread still calling into
+// libraries that exit() would unload under it.
+[[noreturn]] void end_now(int status)
 {
-    Options options = read_options(argc, argv);
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// How a capture that does not finish ends. Whatever it had written goes
+// first, so that nothing is left that looks like a result; then one line on
+// standard error. A mistake in the request: status 2 (found before anything
+// was written). Ctrl-C or SIGTERM: 128 + the signal; a failure that a stop
+// caused (a child ended by it, a write cut short) is the stop. Any other
+// failure: status 1.
+[[noreturn]] void end_with(const Failure &failure)
+{
+    discard_partial_output();
+    int signal = stop_signal();
+    if (failure.kind != Failure::refused && signal != 0) {
+        std::fprintf(stderr, "capture: stopped by %s; removed what it had written, no output was made\n",
+                     signal_name(signal));
+        end_now(128 + signal);
+    }
+    std::fprintf(stderr, "capture: %s\n", failure.what());
+    end_now(failure.kind == Failure::refused ? 2 : 1);
+}
+
+void capture_demo(const Options &options)
+{
     check_destinations(output_files(options), options.frames, options.media);
     auto started = std::chrono::steady_clock::now();
 
@@ -70,5 +103,22 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "capture: %d frames at %d fps (%ld PNGs), %ld flips, demo ended at %s ms; took %.1f s\n",
                  session.frame_count(), options.settings.fps, writing.pngs_written(), session.flips(),
                  ms_text(ended_us).c_str(), took);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        Options options = read_options(argc, argv);
+        if (options.help) {
+            std::fputs(help_text().c_str(), stdout);
+            return 0;
+        }
+        capture_demo(options);
+    } catch (const Failure &failure) {
+        // The outputs' threads and encoders have ended on the way here.
+        end_with(failure);
+    }
     return 0;
 }

@@ -127,7 +127,6 @@ void pass_on(const std::string &said)
 Outputs::Outputs(const Options &options, Session &session)
     : options_(options), session_(session), progress_(session.frame_count())
 {
-    on_give_up([this] { give_up(); });
     const Geometry &g = options.geometry;
     int fps = options.settings.fps;
 
@@ -215,6 +214,8 @@ void Outputs::queue_png(const PictureRef &picture, std::vector<std::string> name
         thread_local std::vector<std::uint8_t> rgb;
         to_rgb(*picture, g, rgb);
         std::vector<std::uint8_t> png = encode_png(g.width, g.height, rgb.data(), level);
+        if (png.empty())
+            return kCompressFailed;
         if (delay_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         for (const std::string &name : names) {
