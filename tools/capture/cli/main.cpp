@@ -2,17 +2,19 @@
 // a viewer would have seen and heard, frame for frame: PNG stills, an MP4
 // with the soundtrack, a lossless copy, and a contact sheet.
 //
-// The demo itself runs unchanged (the same start-up, loop and shut-down as
-// the program); only its clock, flips and sound starts are redirected
-// (seam.cpp, session.cpp).
+// The tool has three rooms. recording/: the demo itself runs unchanged (the
+// same start-up, loop and shut-down as the program); only its clock, flips
+// and sound starts are redirected to a session (seam.cpp, session.cpp).
+// outputs/: a writer per format behind one interface (writer.h), written
+// under temporary names that become their own only when the whole capture
+// is done (staging.cpp), so a capture that fails or is stopped (Ctrl-C,
+// SIGTERM) leaves nothing that looks like a result. cli/: the command line
+// (options.cpp), the dry run that checks times asked for into scenes
+// (dry_run.cpp), and this file.
 //
-// Every request is checked before the demo starts: the options
-// (options.cpp), the folders the outputs go to (staging.cpp) and the times
-// asked for with --at (dry_run.cpp). The outputs (outputs.cpp) are written
-// under temporary names and get their own names only when the whole capture
-// is done, so a capture that fails or is stopped (Ctrl-C, SIGTERM) leaves
-// nothing that looks like a result. Whatever goes wrong travels back here,
-// where one policy decides what is said and the status (end_with below).
+// Every request is checked before the demo starts. Whatever goes wrong
+// travels back here, where one policy decides what is said and the status
+// (end_with below).
 #include <unistd.h>
 
 #include <chrono>

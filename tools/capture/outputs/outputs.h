@@ -1,31 +1,28 @@
-// The capture's outputs, as the demo plays and after: the PNG frames, the
-// video and the lossless copy fed frame by frame, the flip hashes; then the
-// soundtrack, the videos with their sound, the contact sheet and the
-// timeline. Everything goes under the staging's hidden names.
+// The capture's outputs, as the demo plays and after: one writer per format
+// asked for (writer.h), the threads that the PNG frames and the flip hashes
+// share, and the progress line. Everything goes under the staging's hidden
+// names.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "frames.h"
 #include "progress.h"
 #include "recording/session.h"
-#include "timeline.h"
 #include "workers.h"
+#include "writer.h"
 
 namespace capture {
 
-struct SheetMoment;
-
 class Outputs {
 public:
-    // Starts the encoders and the threads the options need, and asks the
-    // session for the frames of the stills into scenes.
+    // Starts the writers the options ask for, with their encoders and
+    // threads.
     Outputs(const Options &options, Session &session);
+    // Gives up whatever still runs: after a failure or a stop.
     ~Outputs();
     Outputs(const Outputs &) = delete;
     Outputs &operator=(const Outputs &) = delete;
@@ -35,45 +32,20 @@ public:
     void flip(long number, std::uint64_t at_us, const PictureRef &picture);
 
     // After the demo returned at `ended_us` and the session showed its last
-    // frame: finishes and writes everything; fails the capture on an error.
+    // frame: finishes and writes everything; throws on a failure.
     void finish(std::uint64_t ended_us);
 
-    long pngs_written() const { return pngs_; }
+    long pngs_written() const { return frames_ ? frames_->written() : 0; }
 
 private:
-    void queue_png(const PictureRef &picture, std::vector<std::string> names);
     void give_up();
-    void write_soundtrack_and_videos();
-    void write_contact_sheet();
-    void write_flip_hashes();
 
-    const Options &options_;
-    Session &session_;
     Progress progress_;
+    std::vector<std::unique_ptr<Writer>> writers_;
+    // Declared after the writers, so that on the way out its threads end
+    // before the writers whose work they hold.
     std::unique_ptr<Workers> workers_;
-    std::unique_ptr<EncoderFeed> video_, lossless_;
-
-    std::vector<Still> stills_;
-    std::multimap<int, size_t> stills_by_frame_;
-
-    struct SheetStill {
-        const SheetMoment *moment;
-        int frame = -1;
-        PictureRef picture;
-    };
-    std::vector<SheetStill> sheet_;
-    std::multimap<int, size_t> sheet_by_frame_;
-
-    struct FlipRecord {
-        long number;
-        std::uint64_t at_us;
-        std::uint64_t hash = 0;
-        bool as_before = false;  // the same picture as the flip before
-    };
-    std::deque<FlipRecord> flips_;
-    PictureRef last_flipped_;
-
-    long pngs_ = 0;
+    FramesWriter *frames_ = nullptr;
 };
 
 }  // namespace capture

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "png.h"
 #include "recording/interrupt.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,13 @@ std::string pending(const std::string &path)
         (file.parent_path() / (".capture-" + std::to_string(getpid()) + "-" + file.filename().string())).string();
     pending_files.push_back({temp, path});
     return temp;
+}
+
+void write_output(const std::string &path, const void *bytes, std::size_t size)
+{
+    std::string why;
+    if (!write_file(pending(path), bytes, size, why))
+        fail("cannot write " + path + ": " + why);
 }
 
 const fs::path &frames_stage()

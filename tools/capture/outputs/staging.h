@@ -6,6 +6,7 @@
 // a result.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ void start_staging(const std::string &frames);
 const std::filesystem::path &scratch();
 // The hidden name a file output is written under until commit().
 std::string pending(const std::string &path);
+// Writes a file output whole under its hidden name; fails the capture with
+// the system's reason if it cannot.
+void write_output(const std::string &path, const void *bytes, std::size_t size);
 // The hidden folder the frame PNGs are written into until commit().
 const std::filesystem::path &frames_stage();
 // Gives every output its own name, the frames last. Stop signals wait until
