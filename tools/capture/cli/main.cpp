@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #include "dry_run.h"
@@ -121,6 +122,9 @@ int main(int argc, char **argv)
     } catch (const Failure &failure) {
         // The outputs' threads and encoders have ended on the way here.
         end_with(failure);
+    } catch (const std::exception &error) {
+        // What no part foresaw (memory, a file system call) ends the same way.
+        end_with(Failure(Failure::failed, error.what()));
     }
     return 0;
 }

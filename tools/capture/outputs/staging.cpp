@@ -139,9 +139,16 @@ void check_destinations(const std::vector<Destination> &files, const std::string
 void start_staging(const std::string &frames)
 {
     std::atexit(discard_partial_output);
-    std::string scratch_template = (fs::temp_directory_path() / "capture.XXXXXX").string();
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    if (error) {
+        const char *asked = std::getenv("TMPDIR");
+        fail("cannot make a scratch folder in " + std::string(asked != nullptr ? asked : "the temporary folder") +
+             " (TMPDIR): " + error.message());
+    }
+    std::string scratch_template = (temp / "capture.XXXXXX").string();
     if (mkdtemp(scratch_template.data()) == nullptr)
-        fail("cannot make a scratch folder in " + fs::temp_directory_path().string());
+        fail("cannot make a scratch folder in " + temp.string());
     scratch_folder = scratch_template;
     if (!frames.empty())
         make_frames_folder(frames);
