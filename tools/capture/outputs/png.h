@@ -13,8 +13,10 @@ namespace capture {
 // with the system's reason in `why` ("No space left on device").
 bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level, std::string &why);
 
-// The same file in memory.
+// The same file in memory; empty if zlib could not compress it.
 std::vector<std::uint8_t> encode_png(int w, int h, const std::uint8_t *rgb, int level);
+// Why, when it could not.
+constexpr const char *kCompressFailed = "zlib could not compress a frame";
 
 // Writes bytes to a file, replacing it. False on a write error, with the
 // system's reason in `why`. Every output the capture writes itself goes

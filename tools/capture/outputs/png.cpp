@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include <zlib.h>
@@ -47,10 +46,8 @@ std::vector<std::uint8_t> encode_png(int w, int h, const std::uint8_t *rgb, int 
     }
     uLongf packed_size = compressBound((uLong)raw.size());
     std::vector<std::uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), level) != Z_OK) {
-        std::fprintf(stderr, "capture: zlib could not compress a frame\n");
-        std::exit(1);
-    }
+    if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), level) != Z_OK)
+        return {};
     packed.resize(packed_size);
 
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -90,7 +87,12 @@ bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes,
 
 bool write_png(const std::string &path, int w, int h, const std::uint8_t *rgb, int level, std::string &why)
 {
-    return write_file(path, encode_png(w, h, rgb, level), why);
+    std::vector<std::uint8_t> png = encode_png(w, h, rgb, level);
+    if (png.empty()) {
+        why = kCompressFailed;
+        return false;
+    }
+    return write_file(path, png, why);
 }
 
 }  // namespace capture

@@ -19,6 +19,9 @@ Each time the capture must:
 The tmpfs is mounted in a mount namespace of the check's own (unshare; as a
 user other than root, in a user namespace too), so nothing stays mounted.
 
+TMPDIR that names no folder: status 1, one line that names it, nothing
+written.
+
 A slow writer: with CAPTURE_TEST_WRITE_DELAY_MS, the capture's test seam,
 every PNG writer waits before it writes, so that the last ones are still at
 work when the demo has ended. The capture must wait for them: it ends with
@@ -115,6 +118,20 @@ def full_case(capture, media, work, name, output, room_kib, file_named, scratch_
         check(not os.path.exists(os.path.join(work, name + "-video.mp4")), f"{name}: no video was made")
 
 
+def missing_scratch_case(capture, media, work):
+    """The scratch folder cannot be made: the capture fails as a write does."""
+    missing = os.path.join(work, "no-such-tmp")
+    out = os.path.join(work, "missing-tmp-timeline.txt")
+    result = subprocess.run([capture, "--media", media, *FPS, "--timeline", out], capture_output=True, text=True,
+                            check=False, env=dict(os.environ, TMPDIR=missing))
+    lines = result.stderr.splitlines()
+    check(result.returncode == 1, f"TMPDIR missing: status 1 (got {result.returncode})")
+    check(len(lines) == 1 and lines[0].startswith("capture: ") and missing in lines[0],
+          f"TMPDIR missing: one line that names it: {result.stderr.strip()!r}")
+    left = [name for name in os.listdir(work) if name.startswith(".capture-") or name == os.path.basename(out)]
+    check(left == [] and not os.path.exists(missing), f"TMPDIR missing: nothing written ({left})")
+
+
 def frames_of(folder):
     """Every file in the folder, with its bytes."""
     found = {}
@@ -159,6 +176,7 @@ def main():
         full_case(capture, media, work, output[2:], output, 0, file)
     # The scratch folder full: the video's encoder has nowhere to write.
     full_case(capture, media, work, "scratch", "--video", 0, "video.mp4", scratch_full=True)
+    missing_scratch_case(capture, media, work)
     slow_writer_case(capture, media, work)
     finish(work, "the work folder is")
 

@@ -2,11 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
-#include "interrupt.h"
+#include "png.h"
+#include "recording/interrupt.h"
 
 namespace fs = std::filesystem;
 
@@ -24,43 +23,6 @@ fs::path frames_folder_stage;
 // Folders made for --frames, outermost first.
 std::vector<fs::path> made_folders;
 bool committed = false;
-std::vector<std::function<void()>> give_up_actions;
-
-void give_up()
-{
-    // Each action runs once, even when a failure inside one leads here again.
-    std::vector<std::function<void()>> actions;
-    actions.swap(give_up_actions);
-    for (auto &action : actions)
-        action();
-}
-
-void remove_partial_output()
-{
-    give_up();
-    std::error_code ignored;
-    if (!scratch_folder.empty())
-        fs::remove_all(scratch_folder, ignored);
-    if (committed)
-        return;
-    for (const PendingFile &file : pending_files)
-        fs::remove(file.temp, ignored);
-    if (!frames_folder_stage.empty())
-        fs::remove_all(frames_folder_stage, ignored);
-    for (auto it = made_folders.rbegin(); it != made_folders.rend(); ++it)
-        fs::remove(*it, ignored);  // only if still empty
-}
-
-// Ends the process once what it wrote is gone and its line is out. Not
-// through exit(): a capture may end while the demo plays, with SDL's sound
-// thread still calling into libraries that exit() would unload under it.
-[[noreturn]] void end_now(int status)
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-}
 
 bool can_write_into(const fs::path &folder)
 {
@@ -133,38 +95,19 @@ void make_frames_folder(const std::string &path)
 
 }  // namespace
 
-void usage_error(const std::string &message)
+void discard_partial_output()
 {
-    std::fprintf(stderr, "capture: %s\n", message.c_str());
-    std::exit(2);
-}
-
-void stopped()
-{
-    int signal = stop_signal();
-    remove_partial_output();
-    std::fprintf(stderr, "capture: stopped by %s; removed what it had written, no output was made\n",
-                 signal_name(signal));
-    end_now(128 + signal);
-}
-
-void stop_if_asked()
-{
-    if (stop_signal() != 0)
-        stopped();
-}
-
-void fail(const std::string &message)
-{
-    stop_if_asked();
-    remove_partial_output();
-    std::fprintf(stderr, "capture: %s\n", message.c_str());
-    end_now(1);
-}
-
-void on_give_up(std::function<void()> action)
-{
-    give_up_actions.push_back(std::move(action));
+    std::error_code ignored;
+    if (!scratch_folder.empty())
+        fs::remove_all(scratch_folder, ignored);
+    if (committed)
+        return;
+    for (const PendingFile &file : pending_files)
+        fs::remove(file.temp, ignored);
+    if (!frames_folder_stage.empty())
+        fs::remove_all(frames_folder_stage, ignored);
+    for (auto it = made_folders.rbegin(); it != made_folders.rend(); ++it)
+        fs::remove(*it, ignored);  // only if still empty
 }
 
 void check_destinations(const std::vector<Destination> &files, const std::string &frames, const std::string &media)
@@ -195,10 +138,17 @@ void check_destinations(const std::vector<Destination> &files, const std::string
 
 void start_staging(const std::string &frames)
 {
-    std::atexit(remove_partial_output);
-    std::string scratch_template = (fs::temp_directory_path() / "capture.XXXXXX").string();
+    std::atexit(discard_partial_output);
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    if (error) {
+        const char *asked = std::getenv("TMPDIR");
+        fail("cannot make a scratch folder in " + std::string(asked != nullptr ? asked : "the temporary folder") +
+             " (TMPDIR): " + error.message());
+    }
+    std::string scratch_template = (temp / "capture.XXXXXX").string();
     if (mkdtemp(scratch_template.data()) == nullptr)
-        fail("cannot make a scratch folder in " + fs::temp_directory_path().string());
+        fail("cannot make a scratch folder in " + temp.string());
     scratch_folder = scratch_template;
     if (!frames.empty())
         make_frames_folder(frames);
@@ -218,6 +168,13 @@ std::string pending(const std::string &path)
         (file.parent_path() / (".capture-" + std::to_string(getpid()) + "-" + file.filename().string())).string();
     pending_files.push_back({temp, path});
     return temp;
+}
+
+void write_output(const std::string &path, const void *bytes, std::size_t size)
+{
+    std::string why;
+    if (!write_file(pending(path), bytes, size, why))
+        fail("cannot write " + path + ": " + why);
 }
 
 const fs::path &frames_stage()
@@ -247,8 +204,6 @@ void commit(const std::string &frames)
         fs::remove(frames_folder_stage, error);
     }
     committed = true;
-    // Nothing is given up any more: what the actions would end is done.
-    give_up_actions.clear();
 }
 
 }  // namespace capture

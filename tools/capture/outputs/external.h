@@ -29,6 +29,8 @@ bool run_command(const std::vector<std::string> &words, std::string &said);
 std::string first_line(const std::string &said, const std::string &otherwise);
 // Its last line (a Python traceback's names the error).
 std::string last_line(const std::string &said, const std::string &otherwise);
+// Passes on to standard error what a command that succeeded still said.
+void pass_on(const std::string &said);
 
 // A command that takes its standard input from us.
 class CommandInput {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "session.h"
-#include "staging.h"
+#include "outputs/convert.h"
+#include "outputs/staging.h"
+#include "recording/session.h"
 
 namespace capture {
 
@@ -28,11 +28,14 @@ struct Options {
     int scale = 0;     // --scale, 0 when not given
     int size = 0;      // --size: the height of the 16:9 picture, 0 when not given
     Geometry geometry;  // the output picture the two make
+    bool help = false;  // --help: nothing else is read
 };
 
-// Reads the command line. Prints --help and exits with 0 when asked; refuses
-// a mistake with one line and status 2. Paths come back absolute.
+// Reads the command line; stops at --help. Throws a refusal (failure.h) for
+// a mistake. Paths come back absolute.
 Options read_options(int argc, char **argv);
+// What --help prints.
+std::string help_text();
 
 // Each output file asked for, with its option and the kind of file it must
 // be: for the checks before anything is written.

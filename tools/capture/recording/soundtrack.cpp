@@ -4,9 +4,8 @@
 
 #include <SDL_mixer.h>
 
-#include "external.h"
 #include "mixing.h"
-#include "png.h"
+#include "outputs/external.h"
 
 namespace capture {
 
@@ -63,19 +62,6 @@ void mix(const Session &session, const std::vector<std::int16_t> &music, Soundtr
     }
     mix_to(total);
 }
-
-void put16(std::vector<std::uint8_t> &out, unsigned v)
-{
-    out.push_back((std::uint8_t)v);
-    out.push_back((std::uint8_t)(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t> &out, std::uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
 
 std::uint32_t get32(const std::uint8_t *p)
 {
@@ -152,28 +138,6 @@ bool mix_soundtrack(const Session &session, Soundtrack &out, std::string &error)
     }
     mix(session, music, out);
     return true;
-}
-
-bool write_wav(const std::string &path, const Soundtrack &sound, std::string &why)
-{
-    std::uint32_t data_bytes = (std::uint32_t)(sound.pcm.size() * 2);
-    std::vector<std::uint8_t> header;
-    header.insert(header.end(), {'R', 'I', 'F', 'F'});
-    put32(header, 36 + data_bytes);
-    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(header, 16);
-    put16(header, 1);  // PCM
-    put16(header, (unsigned)sound.channels);
-    put32(header, (std::uint32_t)sound.frequency);
-    put32(header, (std::uint32_t)(sound.frequency * sound.channels * 2));
-    put16(header, (unsigned)(sound.channels * 2));
-    put16(header, 16);
-    header.insert(header.end(), {'d', 'a', 't', 'a'});
-    put32(header, data_bytes);
-    for (std::int16_t v : sound.pcm)
-        put16(header, (std::uint16_t)v);
-
-    return write_file(path, header, why);
 }
 
 }  // namespace capture

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "staging.h"
+#include "outputs/staging.h"
 
 namespace fs = std::filesystem;
 
@@ -109,9 +109,6 @@ void set_ms(const std::string &name, const std::string &value, std::uint64_t &in
     into = microseconds(ms, 1000.0);
 }
 
-// The --at items wait until every option is read.
-std::vector<std::string> at_items;
-
 const OptionRow option_rows[] = {
     {nullptr, nullptr,
      "Outputs (any number of them; each goes into a folder that exists and that\n"
@@ -140,9 +137,10 @@ const OptionRow option_rows[] = {
      "then, the last that began at or before it; its\n"
      "PNG is named by the time: at_12.500s.png,\n"
      "scene4_at_1.600s.png",
-     [](Options &, const std::string &, const std::string &v) {
+     [](Options &o, const std::string &, const std::string &v) {
+         // Read once every option is: only the text for now.
          for (const std::string &item : split(v, ','))
-             at_items.push_back(item);
+             o.at.push_back({item});
      }},
     {"contact-sheet", "FILE", "one PNG with a labelled still from each scene",
      nullptr, Path::output_file, &Options::contact_sheet},
@@ -195,7 +193,9 @@ const OptionRow option_rows[] = {
     {"help", nullptr, "this text", nullptr},
 };
 
-void print_help()
+}  // namespace
+
+std::string help_text()
 {
     std::string text =
         "usage: capture [options]\n"
@@ -224,8 +224,10 @@ void print_help()
         "On a terminal a line shows how far it has come. Ctrl-C or SIGTERM stops\n"
         "the capture; it then removes what it had written so far and exits with\n"
         "status 130 (SIGINT) or 143 (SIGTERM).\n";
-    std::fputs(text.c_str(), stdout);
+    return text;
 }
+
+namespace {
 
 AtItem read_at_item(const std::string &item, std::uint64_t length_us)
 {
@@ -305,8 +307,8 @@ Options read_options(int argc, char **argv)
         // The one option that neither sets nor names anything is --help.
         if (found == 'h' || (found >= 0 && found < (int)(sizeof option_rows / sizeof option_rows[0]) &&
                              option_rows[found].set == nullptr && option_rows[found].field == nullptr)) {
-            print_help();
-            std::exit(0);
+            o.help = true;
+            return o;
         }
         if (found == ':')
             usage_error(given.substr(0, given.find('=')) + " needs a value" + see);
@@ -331,8 +333,8 @@ Options read_options(int argc, char **argv)
     }
     if (!any)
         usage_error("nothing to write: give at least one of " + outputs);
-    for (const std::string &item : at_items)
-        o.at.push_back(read_at_item(item, o.settings.length_us));
+    for (AtItem &item : o.at)
+        item = read_at_item(item.text, o.settings.length_us);
     if (!o.at.empty() && o.frames.empty())
         usage_error("--at chooses which frames --frames writes; give --frames DIR too");
     if (o.scale != 0 && o.size != 0)

@@ -21,7 +21,4 @@ struct Soundtrack {
 // relative to the working directory (the media folder).
 bool mix_soundtrack(const Session &session, Soundtrack &out, std::string &error);
 
-// 16-bit PCM WAV. False on a write error, with the system's reason in `why`.
-bool write_wav(const std::string &path, const Soundtrack &sound, std::string &why);
-
 }  // namespace capture

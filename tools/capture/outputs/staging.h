@@ -1,4 +1,4 @@
-// Where the outputs go, and how a capture ends. Every output is checked
+// Where the outputs go. Every output is checked
 // before the demo starts; each is then written under a hidden name beside
 // its own (the frame PNGs in a hidden folder inside theirs) and gets its own
 // name only when the whole capture is done. A capture that fails or is
@@ -6,26 +6,18 @@
 // a result.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "failure.h"
+
 namespace capture {
 
-// A mistake in the request, found before anything is written: one line on
-// standard error, status 2.
-[[noreturn]] void usage_error(const std::string &message);
-// A failure once the capture runs: one line, what was written goes, status 1.
-// A failure that a stop signal caused (a child ended by it, a write cut
-// short) is the stop.
-[[noreturn]] void fail(const std::string &message);
-// Ctrl-C or SIGTERM: what was written goes, one line, status 128 + signal.
-[[noreturn]] void stopped();
-void stop_if_asked();
-// Runs before the partial output is removed, when the capture gives up:
-// for what must end first (threads that write, encoders that run).
-void on_give_up(std::function<void()> action);
+// Removes what the capture had written but not yet given its own name, and
+// its scratch folder: what a capture that does not finish leaves behind.
+void discard_partial_output();
 
 // An output file and the option that names it; some must be of one kind
 // (an extension), for the reason given.
@@ -49,6 +41,9 @@ void start_staging(const std::string &frames);
 const std::filesystem::path &scratch();
 // The hidden name a file output is written under until commit().
 std::string pending(const std::string &path);
+// Writes a file output whole under its hidden name; fails the capture with
+// the system's reason if it cannot.
+void write_output(const std::string &path, const void *bytes, std::size_t size);
 // The hidden folder the frame PNGs are written into until commit().
 const std::filesystem::path &frames_stage();
 // Gives every output its own name, the frames last. Stop signals wait until

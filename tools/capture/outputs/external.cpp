@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "interrupt.h"
+#include "recording/interrupt.h"
 
 extern char **environ;
 
@@ -176,6 +177,12 @@ std::string last_line(const std::string &said, const std::string &otherwise)
         return otherwise;
     size_t start = said.find_last_of("\r\n", end);
     return said.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+void pass_on(const std::string &said)
+{
+    if (!said.empty())
+        std::fputs(said.c_str(), stderr);
 }
 
 CommandInput::~CommandInput()
