@@ -147,7 +147,8 @@ void Session::note_scene()
 
 void Session::wait(Uint32 ms)
 {
-    passes_++;
+    if (started_)
+        passes_++;
     note_scene();
     clock_.wait(ms);
 }

@@ -126,6 +126,8 @@ public:
     // --- what was recorded ---
     std::uint64_t now_us() const { return clock_.now_us(); }
     long flips() const { return flips_; }
+    // Passes of the main loop: its waits, one a pass, once start-up is over
+    // (the wait before loading is not one).
     long passes() const { return passes_; }
     const AudioDevice &audio() const { return audio_; }
     const MusicStart &music() const { return music_; }
