@@ -746,8 +746,8 @@ const LumovaPlayer = (() => {
       demo.FS.chdir('/media');
       // The costs not given are the module's own.
       if (virtual) {
-        demo._websdl_virtual_clock(virtual.passMs || demo._websdl_virtual_pass_ms(),
-          virtual.flipMs || demo._websdl_virtual_flip_ms());
+        demo._websdl_virtual_clock('passMs' in virtual ? virtual.passMs : demo._websdl_virtual_pass_ms(),
+          'flipMs' in virtual ? virtual.flipMs : demo._websdl_virtual_flip_ms());
       }
       this.demo = demo;
       // main as an async call: its waits give the browser the thread, and
