@@ -5,6 +5,7 @@
 #include <deque>
 #include <sstream>
 
+#include "playback/timeline.h"
 #include "staging.h"
 
 namespace capture {
@@ -45,7 +46,7 @@ public:
             std::uint64_t value = flip.as_before ? previous : flip.hash;
             previous = value;
             std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)value);
-            out << flip.number << " " << ms_text(flip.at_us) << " " << hash << "\n";
+            out << flip.number << " " << playback::time_text(flip.at_us, playback::TimeUnit::ms) << " " << hash << "\n";
         }
         std::string text = out.str();
         write_output(file_, text.data(), text.size());

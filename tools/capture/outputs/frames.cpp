@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "convert.h"
+#include "playback/timeline.h"
 #include "png.h"
 #include "staging.h"
 
@@ -17,23 +18,10 @@ namespace capture {
 
 namespace {
 
-// Seconds with at least three decimals and no more than they need:
-// 12.500, 2.0001.
-std::string still_seconds(std::uint64_t us)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%llu.%06llu", (unsigned long long)(us / 1000000),
-                  (unsigned long long)(us % 1000000));
-    std::string s = text;
-    while (s.size() > s.find('.') + 4 && s.back() == '0')
-        s.pop_back();
-    return s;
-}
-
 // The PNG of an --at item is named by the time asked for.
 std::string still_name(const AtItem &item)
 {
-    std::string at = "at_" + still_seconds(item.us) + "s.png";
+    std::string at = "at_" + playback::time_text(item.us, playback::TimeUnit::s, 3) + "s.png";
     return item.slot < 0 ? at : "scene" + std::to_string(item.slot) + "_" + at;
 }
 

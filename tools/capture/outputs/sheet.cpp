@@ -9,6 +9,8 @@
 #include "convert.h"
 #include "external.h"
 #include "frames.h"
+#include "playback/facts.h"
+#include "playback/timeline.h"
 #include "png.h"
 #include "staging.h"
 
@@ -18,23 +20,16 @@ namespace capture {
 
 namespace {
 
-// The moment of each scene that the contact sheet shows, in its own time.
+// The moment of each scene that the contact sheet shows, in its own time;
+// its name and what it shows are the demo's (playback/facts.h).
 struct SheetMoment {
     int slot;
     double seconds;
-    const char *name;
-    const char *what;
 };
 
 // Each lies well inside its scene at ordinary pass costs.
 const SheetMoment sheet_moments[] = {
-    {0, 1.2, "intro", "the logo crumbles into black"},
-    {1, 3.4, "skene1", "a picture drifts right, bobbing"},
-    {2, 2.45, "skene2", "a slide along the top, four stamps"},
-    {3, 0.8, "skene3", "a starburst of glowing lines"},
-    {4, 2.5, "skene4", "a rotating, zooming picture"},
-    {5, 5.0, "skene5", "a scrolling strip, a sliding picture"},
-    {7, 0.7, "the_end", "the end title, a leap and a streak"},
+    {0, 1.2}, {1, 3.4}, {2, 2.45}, {3, 0.8}, {4, 2.5}, {5, 5.0}, {7, 0.7},
 };
 
 // A whole file; false if it cannot be read.
@@ -91,7 +86,9 @@ void SheetWriter::write(std::uint64_t)
     // The stills go to the sheet script with their labels, one per line.
     std::ofstream manifest(scratch() / "sheet.txt");
     manifest << "title\tlumova demo\n";
-    manifest << "subtitle\t31.5 s, 640 x 480; stills from the capture at " << options_.settings.fps << " fps\n";
+    manifest << "subtitle\t" << playback::time_text(playback::length_us, playback::TimeUnit::s, 1) << " s, "
+             << playback::frame_width << " x " << playback::frame_height << "; stills from the capture at "
+             << options_.settings.fps << " fps\n";
     const Geometry unscaled = scaled_geometry(1);
     for (const Still &still : stills_) {
         std::string png;
@@ -107,8 +104,9 @@ void SheetWriter::write(std::uint64_t)
             std::snprintf(at, sizeof at, "%.2f s", (double)session_.frame_time_us(still.frame) / 1e6);
             when = at;
         }
-        manifest << "still\t" << (png.empty() ? "-" : png) << "\t" << still.moment->slot << "\t"
-                 << still.moment->name << "\t" << still.moment->what << "\t" << when << "\n";
+        const playback::Scene &scene = playback::scenes[still.moment->slot];
+        manifest << "still\t" << (png.empty() ? "-" : png) << "\t" << still.moment->slot << "\t" << scene.name
+                 << "\t" << scene.what << "\t" << when << "\n";
     }
     manifest.close();
     std::vector<std::string> command = {"/usr/bin/python3", std::string(CAPTURE_TOOL_DIR) + "/outputs/contact_sheet.py",
