@@ -10,7 +10,7 @@ void intro();    // slot 0: the centred logo crumbles into black
 void skene1();   // slot 1: a picture drifts right while it bobs on a sine wave
 void skene2();   // slot 2: a picture slides in along the top, then four stamps
 void skene3();   // slot 3: a starburst of additive glowing lines, then a flash
-void skene4();   // slot 4: a full-screen rotating and zooming picture
+void skene4();   // slot 4: a full-screen zooming picture that rocks and shakes
 void skene5();   // slot 5: a scrolling strip with black cut-ins
 void skene6();   // slot 6: empty; scene 5 skips over it
 void the_end();  // slot 7: end title with a leaping picture and a streak
