@@ -70,7 +70,7 @@ BROTLI_MODULE = "/usr/lib/nginx/modules/ngx_http_brotli_static_module.so"
 PORTS = range(8180, 8220)
 LIGHTHOUSE_TRIES = 2
 
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "capture"))
 sys.path.insert(0, os.path.join(ROOT, "web", "deliver"))
 from checks import check, failures  # noqa: E402
 import finish_site  # noqa: E402

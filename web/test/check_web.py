@@ -105,7 +105,7 @@ SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 WEBKIT_TRIES = 2
 
 # The capture's check() and its timeline reader; the site's hashed names.
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "capture"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "capture"))
 sys.path.insert(0, os.path.join(HERE, "..", "deliver"))
 from checks import check, failures  # noqa: E402
 import timeline  # noqa: E402

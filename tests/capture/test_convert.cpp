@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert.h"
+#include "outputs/convert.h"
 
 namespace capture {
 namespace {

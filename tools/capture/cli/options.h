@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "session.h"
-#include "staging.h"
+#include "outputs/convert.h"
+#include "outputs/staging.h"
+#include "recording/session.h"
 
 namespace capture {
 

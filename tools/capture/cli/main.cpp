@@ -20,11 +20,11 @@
 #include <cstdlib>
 
 #include "dry_run.h"
-#include "interrupt.h"
 #include "options.h"
-#include "outputs.h"
-#include "session.h"
-#include "staging.h"
+#include "outputs/outputs.h"
+#include "outputs/staging.h"
+#include "recording/interrupt.h"
+#include "recording/session.h"
 
 using namespace capture;
 

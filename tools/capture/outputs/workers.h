@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "external.h"
-#include "session.h"
+#include "recording/session.h"
 
 namespace capture {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "staging.h"
+#include "outputs/staging.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "outputs/staging.h"
 #include "runtime/globals.h"
 #include "runtime/runtime.h"
-#include "staging.h"
 
 namespace capture {
 

@@ -12,9 +12,9 @@
 
 #include "convert.h"
 #include "external.h"
-#include "interrupt.h"
 #include "png.h"
-#include "soundtrack.h"
+#include "recording/interrupt.h"
+#include "recording/soundtrack.h"
 #include "staging.h"
 
 namespace fs = std::filesystem;
@@ -394,7 +394,7 @@ void Outputs::write_contact_sheet()
                  << still.moment->name << "\t" << still.moment->what << "\t" << when << "\n";
     }
     manifest.close();
-    std::vector<std::string> command = {"/usr/bin/python3", std::string(CAPTURE_TOOL_DIR) + "/contact_sheet.py",
+    std::vector<std::string> command = {"/usr/bin/python3", std::string(CAPTURE_TOOL_DIR) + "/outputs/contact_sheet.py",
                                         (scratch() / "sheet.txt").string(), (scratch() / "sheet.png").string()};
     std::string said;
     if (!run_command(command, said))

@@ -4,9 +4,9 @@
 
 #include <SDL_mixer.h>
 
-#include "external.h"
 #include "mixing.h"
-#include "png.h"
+#include "outputs/external.h"
+#include "outputs/png.h"
 
 namespace capture {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "interrupt.h"
+#include "recording/interrupt.h"
 
 namespace fs = std::filesystem;
 

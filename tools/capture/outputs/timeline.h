@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
+#include "recording/session.h"
 
 namespace capture {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session.h"
+#include "recording/session.h"
 
 namespace capture {
 

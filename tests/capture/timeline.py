@@ -1,5 +1,5 @@
 """The one reader of the capture's timeline (--timeline FILE), whose lines
-tools/capture/timeline.h lists. The web build's sound log has the audio,
+tools/capture/outputs/timeline.h lists. The web build's sound log has the audio,
 music and sample lines in the same form, and parse() reads it too.
 
     import timeline

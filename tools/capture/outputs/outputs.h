@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 #include "progress.h"
-#include "session.h"
+#include "recording/session.h"
 #include "timeline.h"
 #include "workers.h"
 

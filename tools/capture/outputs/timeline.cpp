@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace capture {
 

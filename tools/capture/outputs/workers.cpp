@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "interrupt.h"
+#include "recording/interrupt.h"
 
 namespace capture {
 
