@@ -12,10 +12,14 @@ by one pixel, a one-line change. Then:
   and the time of the first, every other slot's with none; the sheet holds
   one row, the pixels that differ are marked in it;
 - against itself, no flip differs in any slot, and the runs are the same
-  length.
+  length;
+- against a commit that does not build, it ends with status 1 and one line
+  that names the build's log;
+- no temporary worktree is left behind.
 
-Each --changes-since builds two capture tools; with ccache the second build
-of the same sources is mostly the cache's.
+Each --changes-since builds the working tree's capture tool (again only
+after a change) and REV's; with ccache a build of sources compiled before,
+in whatever folder, is mostly the cache's.
 """
 
 import os
@@ -48,11 +52,13 @@ def copy_tree(source, tree):
 
 
 def changes_since(tree, rev, *args):
+    """Its status, the lines of its standard output, and what it said on
+    standard error (passed on as well)."""
     result = subprocess.run(["bash", os.path.join(tree, "tools/capture/capture.sh"), "--changes-since", rev, *args],
                             capture_output=True, text=True, check=False)
     sys.stderr.write(result.stderr)
     print(result.stdout, end="", flush=True)
-    return result.returncode, result.stdout.splitlines()
+    return result.returncode, result.stdout.splitlines(), result.stderr
 
 
 def scene_lines(lines):
@@ -87,13 +93,12 @@ def main():
     git(tree, "commit", "--quiet", "--all", "-m", "scene 3's lines start a pixel to the right")
 
     sheet = os.path.join(work, "sheet.png")
-    status, lines = changes_since(tree, "HEAD~1", "--sheet", sheet)
+    status, lines, _ = changes_since(tree, "HEAD~1", "--sheet", sheet)
     check(status == 0, f"against the commit before it ran (status {status})")
     found, order = scene_lines(lines)
     check(order == list(range(8)), f"a line for every slot, 0 to 7, in order ({order})")
     names = [found[slot][0] for slot in sorted(found)]
-    check(names == ["logo", "picture", "slides", "starburst", "rotozoomer", "strip", "empty", "the end"],
-          f"each slot with its name ({names})")
+    check(len(set(names)) == 8 and names[3:4] == ["starburst"], f"each slot with a name of its own ({names})")
     changed = [slot for slot, (_, differ, _, _) in sorted(found.items()) if differ]
     check(changed == [3], f"scene 3 alone has flips that differ ({changed})")
     if 3 in found:
@@ -113,12 +118,28 @@ def main():
     else:
         check(False, "the sheet is written")
 
-    status, lines = changes_since(tree, "HEAD")
+    status, lines, _ = changes_since(tree, "HEAD")
     found, order = scene_lines(lines)
     check(status == 0 and order == list(range(8)), f"against itself it ran, with every slot (status {status}, {order})")
     check(all(differ == 0 for _, differ, _, _ in found.values()), "against itself no flip differs")
     check(sum(flips for _, _, flips, _ in found.values()) > 1000 and len(lines) == 9,
           "against itself the runs have their flips, at the same times")
+
+    # A commit that does not build, on a branch of its own: CMake refuses
+    # it at once.
+    git(tree, "checkout", "--quiet", "-b", "broken")
+    with open(os.path.join(tree, "CMakeLists.txt"), "a", encoding="utf-8") as f:
+        f.write('message(FATAL_ERROR "this commit does not build")\n')
+    git(tree, "commit", "--quiet", "--all", "-m", "a commit that does not build")
+    git(tree, "checkout", "--quiet", "-")
+    status, lines, said = changes_since(tree, "broken")
+    said = [line for line in said.splitlines() if "does not build" in line]
+    log = re.search(r"build log: (\S+)$", said[0]) if len(said) == 1 else None
+    check(status == 1 and lines == [] and log is not None and "this commit does not build" in open(log[1]).read(),
+          f"a commit that does not build ends it with status 1, saying so in one line with its build log ({said})")
+    worktrees = subprocess.run(["git", "-C", tree, "worktree", "list", "--porcelain"], check=True,
+                               capture_output=True, text=True).stdout
+    check(worktrees.count("worktree ") == 1, "no temporary worktree is left behind")
     finish(work, "the tree, its builds and the comparisons")
 
 

@@ -126,13 +126,14 @@ def build_now(log_path):
 
 def capture(tool, name, work, *options):
     """One headless capture on the default virtual clock; its flip hashes
-    and timeline are WORK/NAME-flips.txt and WORK/NAME-timeline.txt."""
+    and timeline are WORK/NAME-flips.txt and WORK/NAME-timeline.txt (NAME
+    is rev or now, and what else it takes)."""
     flips, lines = os.path.join(work, name + "-flips.txt"), os.path.join(work, name + "-timeline.txt")
     log_path = os.path.join(work, name + "-capture.log")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     with open(log_path, "w", encoding="utf-8") as log:
         if run([tool, "--flip-hashes", flips, "--timeline", lines, *options], log, env=env) != 0:
-            raise Failed(f"the capture of {name} failed; what it said is in {log_path}")
+            raise Failed(f"the {name} capture failed; what it said is in {log_path}")
     return read_flips(flips), timeline.read(lines)
 
 
@@ -167,7 +168,8 @@ def compare(rev_name, rev, now):
     """The report's lines, and the first differing flip of each changed
     scene as (slot, REV's flip or None, the working tree's or None)."""
     (rev_flips, rev_seen), (now_flips, now_seen) = rev, now
-    lines = [f"the working tree against {rev_name}, flip by flip: {len(now_flips)} flips, {len(rev_flips)} in {rev_name}"]
+    each = f": {len(now_flips)} flips in each run" if len(now_flips) == len(rev_flips) else ""
+    lines = [f"the working tree against {rev_name}{each}, compared by hash"]
     firsts = []
     if len(rev_flips) != len(now_flips) or rev_seen.end_ms != now_seen.end_ms:
         lines.append(f"the runs differ in length: {rev_name} made {len(rev_flips)} flips and ended at "
@@ -221,13 +223,14 @@ def write_sheet(path, rev_name, firsts, rev_files, now_files):
     from contact_sheet import font
 
     w, h, gap, label = 640, 480, 16, 30
-    rows = max(len(firsts), 1)
-    sheet = Image.new("RGB", (3 * w + 4 * gap, 60 + rows * (h + label + gap)), (14, 14, 18))
+    sheet = Image.new("RGB", (3 * w + 4 * gap, 60 + len(firsts) * (h + label + gap)), (14, 14, 18))
     draw = ImageDraw.Draw(sheet)
     big, small = font("DejaVuSans-Bold.ttf", 22), font("DejaVuSans.ttf", 15)
-    changed = f"{len(firsts)} scenes changed" if firsts else "no scene changed"
-    draw.text((gap, 16), f"changes since {rev_name}: {changed}; the first differing flip of each", font=big,
-              fill=(235, 235, 235))
+    if firsts:
+        title = f"{len(firsts)} scene{'s' if len(firsts) > 1 else ''} changed, the first differing flip of each"
+    else:
+        title = "no flip differs"
+    draw.text((gap, 16), f"changes since {rev_name}: {title}", font=big, fill=(235, 235, 235))
     for row, ((slot, a, b), rev_png, now_png) in enumerate(zip(firsts, rev_files, now_files)):
         y = 60 + row * (h + label + gap)
         pictures = [Image.open(png).convert("RGB") if png else None for png in (rev_png, now_png)]
@@ -330,5 +333,5 @@ if __name__ == "__main__":
         print(f"capture: {failure}", file=sys.stderr)
         sys.exit(1)
     except Stopped as stop:
-        print("capture: stopped; the temporary worktree is gone", file=sys.stderr)
+        print("capture: stopped", file=sys.stderr)
         sys.exit(stop.status)
