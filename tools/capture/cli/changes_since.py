@@ -262,7 +262,7 @@ def read_arguments(argv):
     """REV and the sheet's path (or None); exits 2 with one line when the
     request is mistaken, 0 after --help."""
     if "-h" in argv or "--help" in argv or "--summary" in argv:
-        print(SUMMARY.strip("\n") if "--summary" in argv else __doc__.strip())
+        print("\n" + SUMMARY.strip("\n") if "--summary" in argv else __doc__.strip())
         sys.exit(0)
     values = {"--changes-since": None, "--sheet": None}
     args = list(argv)
