@@ -138,9 +138,11 @@ build_site() {
   # The media, decoded natively into what the page reads.
   local prepare_cmd=(g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -I"$ROOT/src"
     "$ROOT/web/prepare/prepare_main.cpp" "$ROOT/web/prepare/prepare_lib.cpp" "$ROOT/src/runtime/picture.cpp"
+    "$ROOT/src/runtime/media_files.cpp"
     $(pkg-config --cflags --libs sdl SDL_image SDL_mixer zlib) -o "$OUT/native/prepare")
   local want
-  want=$(digest web/prepare src/runtime/picture.cpp src/runtime/picture.h src/runtime/catalogue.h media \
+  want=$(digest web/prepare src/runtime/picture.cpp src/runtime/media_files.cpp src/runtime/picture.h \
+    src/runtime/catalogue.h media \
     -- "${prepare_cmd[@]}")
   if ! fresh prepared "$want" || [ ! -d "$OUT/prepared" ]; then
     mkdir -p "$OUT/native"

@@ -11,13 +11,14 @@ add_library(websdl_native STATIC
 # Our own SDL headers, never the real ones.
 target_include_directories(websdl_native BEFORE PRIVATE ${WEB_DIR}/include ${WEB_DIR}/sdl ${WEB_DIR}/test/native)
 target_compile_definitions(websdl_native PRIVATE WEBSDL_NATIVE=1)
-# The channel choice is SDL_mixer's rule, from mixing/.
-target_link_libraries(websdl_native PRIVATE mixing)
+# The channel choice is SDL_mixer's rule, and the sound log the timeline's
+# lines, from playback/.
+target_link_libraries(websdl_native PRIVATE playback)
 
 add_executable(web_sdl_tests
   ${WEB_DIR}/test/native/test_websdl.cpp ${WEB_DIR}/test/native/test_prepare.cpp ${WEB_DIR}/test/native/cases_real.cpp
   ${WEB_DIR}/prepare/prepare_lib.cpp
-  ${CMAKE_SOURCE_DIR}/src/runtime/picture.cpp)
+  ${CMAKE_SOURCE_DIR}/src/runtime/picture.cpp ${CMAKE_SOURCE_DIR}/src/runtime/media_files.cpp)
 target_include_directories(web_sdl_tests PRIVATE ${WEB_DIR}/test/native ${WEB_DIR}/prepare ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(web_sdl_tests PRIVATE websdl_native PkgConfig::SDL ZLIB::ZLIB GTest::gtest GTest::gtest_main)
 target_compile_definitions(web_sdl_tests PRIVATE MEDIA_DIR="${DEMO_MEDIA_DIR}")

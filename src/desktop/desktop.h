@@ -3,29 +3,15 @@
 // libraries' own complaints off the terminal, shows the 640x480 frame the way
 // the viewer asked (scaled crisp, by a whole number or smoothly; full screen
 // or in a window), and, when started outside its media folder, says how to
-// start it right. The web build has none of this (the page has its own title,
-// icon, scaling and messages): there these do nothing.
+// start it right. Declared here for the demo's start-up and defined by each
+// build that plays it: desktop.cpp for a desktop; a build that plays the demo
+// elsewhere gives its own definitions.
 #pragma once
 
 #include <string>
 
 #include <SDL.h>
 
-#ifdef __EMSCRIPTEN__
-
-inline void quiet_libraries() {}
-inline void name_window() {}
-inline Uint32 prepare_screen(Uint32 flags)
-{
-    return flags;
-}
-inline void finish_screen() {}
-inline std::string media_folder_advice()
-{
-    return "this is not the demo's media folder: start the demo in its media folder";
-}
-
-#else
 
 // Keeps what ALSA and Wayland's client library write on standard error,
 // while SDL looks for a sound device and a display, from reaching the
@@ -68,4 +54,3 @@ int window_scale(int screen_width, int screen_height);
 // general rule.
 std::string media_folder_advice();
 
-#endif

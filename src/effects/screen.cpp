@@ -1,14 +1,15 @@
 // Whole-screen fills and the pixel dissolve.
 #include "effects.h"
 
+#include "playback/facts.h"
 #include "runtime/globals.h"
 
 void clean_screen()
 {
     temp_alue.x = 0;
     temp_alue.y = 0;
-    temp_alue.w = 640;
-    temp_alue.h = 480;
+    temp_alue.w = playback::frame_width;
+    temp_alue.h = playback::frame_height;
     SDL_FillRect(screen, &temp_alue, 0);
 }
 

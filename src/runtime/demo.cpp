@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "desktop/desktop.h"
 #include "globals.h"
+#include "playback/facts.h"
 #include "runtime.h"
 
 Uint32 kello()
@@ -121,10 +122,12 @@ int demo_main()
         return lopeta_kesken();
     name_window();
     // Full screen, unless the viewer asked for a window.
-    screen = SDL_SetVideoMode(640, 480, 32, prepare_screen(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN));
+    screen = SDL_SetVideoMode(playback::frame_width, playback::frame_height, playback::frame_bits,
+                              prepare_screen(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN));
     if (screen == NULL) {
         // Every scene draws into the screen: without it there is no demo.
-        std::fprintf(stderr, "demo: cannot set the 640x480 32-bit video mode: %s\n", SDL_GetError());
+        std::fprintf(stderr, "demo: cannot set the %dx%d %d-bit video mode: %s\n", playback::frame_width,
+                     playback::frame_height, playback::frame_bits, SDL_GetError());
         return lopeta_kesken();
     }
     finish_screen();
@@ -176,7 +179,7 @@ int demo_main()
         }
         kierros++;
         // The limit is on the absolute tick count, loading included.
-        if (SDL_GetTicks() > 31500) {
+        if (SDL_GetTicks() > playback::length_ms) {
             tulosta_aika();
             paalla = 0;
         }

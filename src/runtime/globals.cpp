@@ -36,7 +36,7 @@ int paalla;
 SDL_Surface *screen;
 SDL_Rect temp_alue;
 signed char skene;
-scene_fn skenet[8] = {intro, skene1, skene2, skene3, skene4, skene5, skene6, the_end};
+scene_fn skenet[playback::scene_slots] = {intro, skene1, skene2, skene3, skene4, skene5, skene6, the_end};
 
 namespace {
 
@@ -44,7 +44,7 @@ namespace {
 // the program starts (this file's globals above are set up before it).
 struct Alkuarvot {
     std::string kuvat[12];
-    scene_fn skenet[8];
+    scene_fn skenet[playback::scene_slots];
 };
 
 Alkuarvot ota_alkuarvot()
@@ -52,7 +52,7 @@ Alkuarvot ota_alkuarvot()
     Alkuarvot alku;
     for (int i = 0; i < picture_count; i++)
         alku.kuvat[i] = ladattavat_kuvat[i];
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < playback::scene_slots; i++)
         alku.skenet[i] = skenet[i];
     return alku;
 }
@@ -90,6 +90,6 @@ void demo_reset()
     screen = NULL;
     std::memset(&temp_alue, 0, sizeof temp_alue);
     skene = 0;
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < playback::scene_slots; i++)
         skenet[i] = alkuarvot.skenet[i];
 }

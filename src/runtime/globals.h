@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "playback/facts.h"
+
 // A scene function: draws one step of its scene; the last call hands over.
 typedef void (*scene_fn)();
 
@@ -36,4 +38,4 @@ extern int paalla;                        // running flag of the main loop
 extern SDL_Surface *screen;               // the display surface every scene draws into
 extern SDL_Rect temp_alue;                // the one rectangle used by every blit and fill
 extern signed char skene;                 // current slot of the scene table
-extern scene_fn skenet[8];                // the scene table, slot by slot
+extern scene_fn skenet[playback::scene_slots];  // the scene table, slot by slot

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-
-#include <SDL_image.h>  // says whether the libraries decode files at all
 
 namespace {
 
@@ -243,41 +240,6 @@ bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t s
     return false;
 }
 
-#ifndef WEBSDL_PREDECODED_MEDIA
-// Reads a whole file, up to one byte over `most`, so that a file too big
-// shows as one. False, with SDL's reason, when it cannot be opened.
-static bool read_file(const char *file, std::size_t most, std::vector<unsigned char> &bytes, std::string &reason)
-{
-    SDL_RWops *in = SDL_RWFromFile(file, "rb");
-    if (in == NULL) {
-        reason = SDL_GetError();
-        return false;
-    }
-    unsigned char chunk[65536];
-    int got;
-    while (bytes.size() <= most && (got = SDL_RWread(in, chunk, 1, sizeof chunk)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    SDL_RWclose(in);
-    return true;
-}
-#endif
-
-bool picture_file_fits(const char *file, PictureFormat format, std::string &reason)
-{
-#ifdef WEBSDL_PREDECODED_MEDIA
-    // This build's IMG_Load decodes no file format: it reads pictures that
-    // were decoded, after this same check, when the site was built.
-    (void)file;
-    (void)format;
-    (void)reason;
-    return true;
-#else
-    std::vector<unsigned char> bytes;
-    return read_file(file, max_picture_bytes, bytes, reason) &&
-           picture_fits(format, bytes.data(), bytes.size(), reason);
-#endif
-}
-
 namespace {
 
 // The WAV encodings SDL_mixer decodes, by format tag, each with the sizes
@@ -377,22 +339,6 @@ bool sample_fits(const unsigned char *data, std::size_t size, std::string &reaso
         if (length & 1)
             skip(in, 1);  // chunks start on even bytes
     }
-}
-
-bool sample_file_fits(const char *file, std::string &reason)
-{
-#ifdef WEBSDL_PREDECODED_MEDIA
-    // This build's mixer reads samples that were loaded, after this same
-    // check, when the site was built.
-    (void)file;
-    (void)reason;
-    return true;
-#else
-    std::vector<unsigned char> bytes;
-    if (!read_file(file, max_sample_bytes, bytes, reason))
-        return true;
-    return sample_fits(bytes.data(), bytes.size(), reason);
-#endif
 }
 
 SDL_Surface *display_copy(SDL_Surface *loaded, bool keyed, std::string &reason)

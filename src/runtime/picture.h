@@ -31,8 +31,8 @@ constexpr int max_picture_side = 4096;
 // reason as a short clause ("it does not begin like a GIF file"), when not.
 bool picture_fits(PictureFormat format, const unsigned char *data, std::size_t size, std::string &reason);
 
-// The same for a file, read whole. A file that cannot be opened gets SDL's
-// reason ("Couldn't open NAME").
+// The same for a file, read whole (media_files.cpp). A file that cannot be
+// opened gets SDL's reason ("Couldn't open NAME").
 bool picture_file_fits(const char *file, PictureFormat format, std::string &reason);
 
 // The demo's copy of a decoded picture: `loaded` converted to the display's
@@ -53,6 +53,7 @@ constexpr std::size_t max_sample_bytes = 16u << 20;
 // False, with the reason, when not.
 bool sample_fits(const unsigned char *data, std::size_t size, std::string &reason);
 
-// The same for a file, read whole. A file that cannot be opened passes:
-// the loader then finds it missing, which is no danger and no news.
+// The same for a file, read whole (media_files.cpp). A file that cannot be
+// opened passes: the loader then finds it missing, which is no danger and
+// no news.
 bool sample_file_fits(const char *file, std::string &reason);

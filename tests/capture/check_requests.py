@@ -196,12 +196,12 @@ def main():
     accepted(capture, media, work, ["--pass-ms", "1000", "--flip-ms", "1000"],
              lambda t, d: t.pass_ms == 1000 and t.flip_ms == 1000 and t.passes < 100)
     # The two costs set apart: each line says its own, and the virtual clock
-    # at the end adds up to them: the start-up's 500 ms wait, 1 ms for each
-    # pass's wait after it, the pass cost on each of those waits (the
-    # timeline's passes), the flip cost on each flip.
+    # at the end adds up to them: the start-up's 500 ms wait with a pass cost
+    # on it, the 1 ms wait and the pass cost of each pass of the main loop
+    # (the timeline's passes), the flip cost on each flip.
     accepted(capture, media, work, ["--pass-ms", "2.5", "--flip-ms", "7.25"],
              lambda t, d: t.pass_ms == 2.5 and t.flip_ms == 7.25
-             and abs(t.end_ms - (500 + (t.passes - 1) + t.passes * t.pass_ms + t.flips * t.flip_ms)) < 1e-6)
+             and abs(t.end_ms - (500 + t.pass_ms + t.passes * (1 + t.pass_ms) + t.flips * t.flip_ms)) < 1e-6)
     accepted(capture, media, work, ["--pass-ms", "0", "--flip-ms", "0", "--size", "2160p"],
              lambda t, d: t.pass_ms == 0 and t.flip_ms == 0 and t.passes > 15000
              and png_size(os.path.join(d, "at_0.000s.png")) == (3840, 2160))

@@ -1,6 +1,7 @@
-"""The one reader of the capture's timeline (--timeline FILE), whose lines
-tools/capture/outputs/timeline.h lists. The web build's sound log has the audio,
-music and sample lines in the same form, and parse() reads it too.
+"""The one reader of the timeline, whose grammar playback/timeline.h gives
+and whose lines only the functions there write: the capture's (--timeline
+FILE), and the web build's sound log, which has its audio, music and sample
+lines, and which parse() reads too.
 
     import timeline
     t = timeline.read(path)

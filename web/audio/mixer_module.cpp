@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "mixing.h"
+#include "playback/mixing.h"
 
 namespace {
 

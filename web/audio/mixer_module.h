@@ -1,6 +1,6 @@
 // The page's sound mixer as its audio thread sees it: the demo's music and
 // samples handed over by id, each request as it comes, and the mix one
-// render quantum at a time. The rules are SDL_mixer's (mixing/mixing.h);
+// render quantum at a time. The rules are SDL_mixer's (playback/mixing.h);
 // this is only their C face, compiled to a WebAssembly module of its own
 // with these functions as its exports.
 #pragma once

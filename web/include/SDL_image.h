@@ -11,11 +11,5 @@ SDL_Surface *IMG_Load(const char *file);
 
 WEBSDL_END
 
-// This IMG_Load (and this Mix_LoadWAV_RW) decodes no file format, so the
-// demo's check of media files (src/runtime/picture.h) has nothing to keep
-// from it: the pictures and samples were checked and decoded when the site
-// was built.
-#define WEBSDL_PREDECODED_MEDIA 1
-
 #define IMG_GetError SDL_GetError
 #define IMG_SetError SDL_SetError

@@ -673,9 +673,10 @@ const LumovaPlayer = (() => {
     // when it was called off before it started). Call it from a click or a
     // tap, so that the browser lets it start the sound. It starts when
     // enough of the media are in ('start' says so).
-    //   clock   'real', or {passMs, flipMs}: the capture tool's virtual
-    //           clock, where time moves only as the demo waits (the wait plus
-    //           passMs) or flips (flipMs); it plays no sound, and starts as
+    //   clock   'real', or {passMs, flipMs}: the players' virtual clock,
+    //           where time moves only as the demo waits (the wait plus
+    //           passMs) or flips (flipMs), each the module's usual cost when
+    //           not given ({} for both); it plays no sound, and starts as
     //           soon as what it needs first is in
     //   sound   false: play silent
     //   hold    true (the virtual clock): give the demo each file only at
@@ -743,7 +744,11 @@ const LumovaPlayer = (() => {
       demo.FS.mkdir('/media');
       host.begin(demo);
       demo.FS.chdir('/media');
-      if (virtual) demo._websdl_virtual_clock(virtual.passMs || 1, virtual.flipMs || 2);
+      // The costs not given are the module's own.
+      if (virtual) {
+        demo._websdl_virtual_clock('passMs' in virtual ? virtual.passMs : demo._websdl_virtual_pass_ms(),
+          'flipMs' in virtual ? virtual.flipMs : demo._websdl_virtual_flip_ms());
+      }
       this.demo = demo;
       // main as an async call: its waits give the browser the thread, and
       // the promise settles when it returns.

@@ -1,5 +1,5 @@
 // The page's audio thread: the demo's sound mixed by SDL_mixer's rules in
-// WebAssembly (mixer.wasm, built from web/audio over mixing/), one render
+// WebAssembly (mixer.wasm, built from web/audio over playback/mixing.h), one render
 // quantum at a time. The page sends the module, the decoded music, the
 // samples and each request; requests take effect from the next quantum, and
 // each start is reported back with the frame it began on. The music comes in

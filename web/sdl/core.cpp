@@ -2,8 +2,8 @@
 // them: the error text, the clock and the waits, events and the key state,
 // and file streams.
 //
-// The clock is the page's, counted from SDL_Init; or, for test runs, a
-// virtual clock with the capture tool's rules: time moves only where the demo
+// The clock is the page's, counted from SDL_Init; or, for test runs, the
+// players' virtual clock (playback/clock.h): time moves only where the demo
 // waits (the wait itself plus a fixed cost per pass) or flips (a fixed cost).
 #include <stdarg.h>
 #include <stdio.h>
@@ -12,6 +12,7 @@
 
 #include "internal.h"
 #include "platform.h"
+#include "playback/clock.h"
 
 WEBSDL_BEGIN
 
@@ -23,9 +24,7 @@ bool started = false;
 double start_ms = 0;
 
 bool virtual_clock = false;
-uint64_t virtual_us = 0;
-uint64_t pass_us = 1000;
-uint64_t flip_us = 2000;
+playback::VirtualClock virtual_time;
 double last_yield_ms = 0;
 // Every media file is in: no more asking.
 bool media_in = false;
@@ -79,16 +78,28 @@ void websdl_clock_start(void)
 
 WEBSDL_EXPORT void websdl_virtual_clock(double pass_ms, double flip_ms)
 {
+    playback::ClockCosts costs;
+    costs.pass_us = (uint64_t)(pass_ms * 1000.0 + 0.5);
+    costs.flip_us = (uint64_t)(flip_ms * 1000.0 + 0.5);
     virtual_clock = true;
-    virtual_us = 0;
-    pass_us = (uint64_t)(pass_ms * 1000.0 + 0.5);
-    flip_us = (uint64_t)(flip_ms * 1000.0 + 0.5);
+    virtual_time = playback::VirtualClock(costs);
+}
+
+// The virtual clock's usual costs, for the page to start it with.
+WEBSDL_EXPORT double websdl_virtual_pass_ms(void)
+{
+    return (double)playback::ClockCosts().pass_us / 1000.0;
+}
+
+WEBSDL_EXPORT double websdl_virtual_flip_ms(void)
+{
+    return (double)playback::ClockCosts().flip_us / 1000.0;
 }
 
 uint64_t websdl_now_us(void)
 {
     if (virtual_clock)
-        return virtual_us;
+        return virtual_time.now_us();
     websdl_clock_start();
     double ms = lumova_now_ms() - start_ms;
     return ms > 0 ? (uint64_t)(ms * 1000.0) : 0;
@@ -97,7 +108,7 @@ uint64_t websdl_now_us(void)
 void websdl_flip_done(void)
 {
     if (virtual_clock)
-        virtual_us += flip_us;
+        virtual_time.flip();
 }
 
 Uint32 SDL_GetTicks(void)
@@ -129,7 +140,7 @@ void SDL_Delay(Uint32 ms)
         media_due();
         return;
     }
-    virtual_us += (uint64_t)ms * 1000 + pass_us;
+    virtual_time.wait(ms);
     // The virtual clock never waits, but the page still needs the thread
     // now and then to stay alive.
     double now = lumova_now_ms();

@@ -1,15 +1,16 @@
 // SDL_mixer for the web build: the loading, the channel book and the
 // requests. The mixing itself runs in the page's audio thread (web/audio),
-// by SDL_mixer's rules (mixing/), which also pick the channel; every
-// request is also written to the page's sound log with the demo's clock, in
-// the capture tool's timeline form.
+// by SDL_mixer's rules (playback/mixing.h), which also pick the channel; every
+// request is also written to the page's sound log with the demo's clock, as
+// the timeline's lines (playback/timeline.h).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "SDL_mixer.h"
 #include "internal.h"
-#include "mixing.h"
+#include "playback/mixing.h"
+#include "playback/timeline.h"
 #include "platform.h"
 #include "prepared.h"
 
@@ -50,12 +51,6 @@ void base_name(const char *path, char *out, size_t size)
         *dot = '\0';
 }
 
-// Milliseconds with three decimals, as in the capture's timeline.
-void ms_text(uint64_t us, char *out, size_t size)
-{
-    snprintf(out, size, "%llu.%03llu", (unsigned long long)(us / 1000), (unsigned long long)(us % 1000));
-}
-
 }  // namespace
 
 int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
@@ -77,9 +72,7 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
     device_chunksize = chunksize;
     music_volume = MIX_MAX_VOLUME;
     channel_book = mixing::ChannelBook();
-    char line[96];
-    snprintf(line, sizeof line, "audio %d %d %d", frequency, channels, chunksize);
-    lumova_log(line);
+    lumova_log(playback::timeline::audio(frequency, channels, chunksize).c_str());
     return 0;
 }
 
@@ -148,10 +141,7 @@ int Mix_FadeInMusic(Mix_Music *music, int loops, int ms)
         return -1;
     }
     lumova_music_start(music->id, loops, ms, music_volume);
-    char at[32], line[160];
-    ms_text(websdl_now_us(), at, sizeof at);
-    snprintf(line, sizeof line, "music %s %s loops %d fade %d volume %d", at, music->name, loops, ms, music_volume);
-    lumova_log(line);
+    lumova_log(playback::timeline::music(websdl_now_us(), music->name, loops, ms, music_volume).c_str());
     return 0;
 }
 
@@ -258,11 +248,7 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks)
     }
     channel_book.start(channel, now, frames * 1000000 / (uint64_t)device_frequency);
     lumova_chunk_play(which->id, channel);
-    char at[32], line[160];
-    ms_text(now, at, sizeof at);
-    snprintf(line, sizeof line, "sample %s %s channel %d frames %llu", at, which->name, channel,
-             (unsigned long long)frames);
-    lumova_log(line);
+    lumova_log(playback::timeline::sample(now, which->name, channel, frames).c_str());
     return channel;
 }
 

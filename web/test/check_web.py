@@ -98,18 +98,23 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 FRAME_MS = 1000.0 / 60
-SCENES = ["intro", "scene 1", "scene 2", "scene 3", "scene 4", "scene 5", "the end"]
 SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 # WebKitGTK's web process now and then crashes in a long automated run; a
 # crash is said, and the run tried once more.
 WEBKIT_TRIES = 2
 
-# The capture's check() and its timeline reader; the site's hashed names.
+# The capture's check() and its timeline reader; the site's hashed names;
+# the demo's facts.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "capture"))
 sys.path.insert(0, os.path.join(HERE, "..", "deliver"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "playback"))
 from checks import check, failures  # noqa: E402
+import facts  # noqa: E402
 import timeline  # noqa: E402
 from finish_site import plain_name  # noqa: E402
+
+# The scenes that play, in order.
+SCENES = [scene.name for scene in facts.SCENES if scene.plays]
 
 
 def site_names(site):

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "outputs/staging.h"
+#include "playback/timeline.h"
 #include "runtime/globals.h"
 #include "runtime/runtime.h"
 
@@ -113,8 +114,9 @@ std::vector<SceneSpan> check_scene_times(const Options &o)
         std::uint64_t length = span->end_us - span->start_us;
         if (item.us >= length)
             usage_error("--at " + item.text + ": scene " + std::to_string(item.slot) + " lasts " +
-                        seconds_text(length) + " s in this capture; SECONDS into it run from 0 to less than " +
-                        seconds_text(length));
+                        playback::time_text(length, playback::TimeUnit::s, 0) +
+                        " s in this capture; SECONDS into it run from 0 to less than " +
+                        playback::time_text(length, playback::TimeUnit::s, 0));
     }
     return spans;
 }

@@ -23,6 +23,7 @@
 #include "options.h"
 #include "outputs/outputs.h"
 #include "outputs/staging.h"
+#include "playback/timeline.h"
 #include "recording/interrupt.h"
 #include "recording/session.h"
 
@@ -69,6 +70,6 @@ int main(int argc, char **argv)
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "capture: %d frames at %d fps (%ld PNGs), %ld flips, demo ended at %s ms; took %.1f s\n",
                  session.frame_count(), options.settings.fps, writing.pngs_written(), session.flips(),
-                 ms_text(ended_us).c_str(), took);
+                 playback::time_text(ended_us, playback::TimeUnit::ms).c_str(), took);
     return 0;
 }

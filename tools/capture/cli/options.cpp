@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "outputs/staging.h"
+#include "playback/timeline.h"
 
 namespace fs = std::filesystem;
 
@@ -185,9 +186,9 @@ const OptionRow option_rows[] = {
     {"pass-ms", "X",
      "virtual time one pass of the main loop takes on\n"
      "top of its 1 ms wait, 0 to 1000 (default 1)",
-     [](Options &o, const std::string &name, const std::string &v) { set_ms(name, v, o.settings.pass_us); }},
+     [](Options &o, const std::string &name, const std::string &v) { set_ms(name, v, o.settings.clock.pass_us); }},
     {"flip-ms", "X", "virtual time a flip takes, 0 to 1000 (default 2)",
-     [](Options &o, const std::string &name, const std::string &v) { set_ms(name, v, o.settings.flip_us); }},
+     [](Options &o, const std::string &name, const std::string &v) { set_ms(name, v, o.settings.clock.flip_us); }},
     {"media", "DIR", "the pictures and sounds (default\n" CAPTURE_MEDIA_DIR ")",
      nullptr, Path::input_folder, &Options::media},
     {"png-level", "N", "zlib level of the frame PNGs, 0 to 9\n(default 6)",
@@ -241,7 +242,7 @@ AtItem read_at_item(const std::string &item, std::uint64_t length_us)
         at.us = microseconds(seconds, 1e6);
         if (at.us >= length_us)
             usage_error("--at " + item + ": past the end; seconds from the start run from 0 to less than " +
-                        seconds_text(length_us));
+                        playback::time_text(length_us, playback::TimeUnit::s, 0));
         return at;
     }
     if (parts.size() == 2 && read_whole(parts[0], slot) && read_decimal(parts[1], seconds)) {
@@ -262,26 +263,6 @@ std::vector<Destination> output_files(const Options &o)
             files.push_back({"--" + std::string(row.name), o.*row.field, row.extension, row.why});
     }
     return files;
-}
-
-std::string ms_text(std::uint64_t us)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%03llu", (unsigned long long)(us / 1000),
-                  (unsigned long long)(us % 1000));
-    return text;
-}
-
-std::string seconds_text(std::uint64_t us)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", (double)us / 1e6);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
 }
 
 Options read_options(int argc, char **argv)

@@ -38,9 +38,4 @@ Options read_options(int argc, char **argv);
 // be: for the checks before anything is written.
 std::vector<Destination> output_files(const Options &options);
 
-// "12.5" from 12500000 us: seconds without trailing zeros.
-std::string seconds_text(std::uint64_t us);
-// "12500.000" from 12500000 us: milliseconds with three decimals.
-std::string ms_text(std::uint64_t us);
-
 }  // namespace capture

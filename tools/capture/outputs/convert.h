@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "playback/facts.h"
 #include "recording/session.h"
 
 namespace capture {
 
-// The demo's frame: 640 x 480.
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 480;
+// The demo's frame.
+constexpr int kFrameWidth = playback::frame_width;
+constexpr int kFrameHeight = playback::frame_height;
 
 // Where the frame lies in the output picture: enlarged `scale` times, its
 // top left corner at (x, y) of a width x height picture.

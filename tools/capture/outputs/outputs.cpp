@@ -12,6 +12,8 @@
 
 #include "convert.h"
 #include "external.h"
+#include "playback/facts.h"
+#include "playback/timeline.h"
 #include "png.h"
 #include "recording/interrupt.h"
 #include "recording/soundtrack.h"
@@ -21,25 +23,18 @@ namespace fs = std::filesystem;
 
 namespace capture {
 
-// The moment of each scene that the contact sheet shows, in its own time.
+// The moment of each scene that the contact sheet shows, in its own time;
+// its name and what it shows are the demo's (playback/facts.h).
 struct SheetMoment {
     int slot;
     double seconds;
-    const char *name;
-    const char *what;
 };
 
 namespace {
 
 // Each lies well inside its scene at ordinary pass costs.
 const SheetMoment sheet_moments[] = {
-    {0, 1.2, "intro", "the logo crumbles into black"},
-    {1, 3.4, "skene1", "a picture drifts right, bobbing"},
-    {2, 2.45, "skene2", "a slide along the top, four stamps"},
-    {3, 0.8, "skene3", "a starburst of glowing lines"},
-    {4, 2.5, "skene4", "a rotating, zooming picture"},
-    {5, 5.0, "skene5", "a scrolling strip, a sliding picture"},
-    {7, 0.7, "the_end", "the end title, a leap and a streak"},
+    {0, 1.2}, {1, 3.4}, {2, 2.45}, {3, 0.8}, {4, 2.5}, {5, 5.0}, {7, 0.7},
 };
 
 // The x264 preset of the video: the quickest that keeps its size near what
@@ -53,23 +48,10 @@ std::string frame_name(int index)
     return name;
 }
 
-// Seconds with at least three decimals and no more than they need:
-// 12.500, 2.0001.
-std::string still_seconds(std::uint64_t us)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%llu.%06llu", (unsigned long long)(us / 1000000),
-                  (unsigned long long)(us % 1000000));
-    std::string s = text;
-    while (s.size() > s.find('.') + 4 && s.back() == '0')
-        s.pop_back();
-    return s;
-}
-
 // The PNG of an --at item is named by the time asked for.
 std::string still_name(const AtItem &item)
 {
-    std::string at = "at_" + still_seconds(item.us) + "s.png";
+    std::string at = "at_" + playback::time_text(item.us, playback::TimeUnit::s, 3) + "s.png";
     return item.slot < 0 ? at : "scene" + std::to_string(item.slot) + "_" + at;
 }
 
@@ -374,7 +356,9 @@ void Outputs::write_contact_sheet()
     // The stills go to the sheet script with their labels, one per line.
     std::ofstream manifest(scratch() / "sheet.txt");
     manifest << "title\tlumova demo\n";
-    manifest << "subtitle\t31.5 s, 640 x 480; stills from the capture at " << options_.settings.fps << " fps\n";
+    manifest << "subtitle\t" << playback::time_text(playback::length_us, playback::TimeUnit::s, 1) << " s, "
+             << playback::frame_width << " x " << playback::frame_height << "; stills from the capture at "
+             << options_.settings.fps << " fps\n";
     const Geometry unscaled = scaled_geometry(1);
     for (const SheetStill &still : sheet_) {
         std::string png;
@@ -390,8 +374,9 @@ void Outputs::write_contact_sheet()
             std::snprintf(at, sizeof at, "%.2f s", (double)session_.frame_time_us(still.frame) / 1e6);
             when = at;
         }
-        manifest << "still\t" << (png.empty() ? "-" : png) << "\t" << still.moment->slot << "\t"
-                 << still.moment->name << "\t" << still.moment->what << "\t" << when << "\n";
+        const playback::Scene &scene = playback::scenes[still.moment->slot];
+        manifest << "still\t" << (png.empty() ? "-" : png) << "\t" << still.moment->slot << "\t" << scene.name
+                 << "\t" << scene.what << "\t" << when << "\n";
     }
     manifest.close();
     std::vector<std::string> command = {"/usr/bin/python3", std::string(CAPTURE_TOOL_DIR) + "/outputs/contact_sheet.py",
@@ -421,7 +406,7 @@ void Outputs::write_flip_hashes()
         std::uint64_t value = flip.as_before ? previous : flip.hash;
         previous = value;
         std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)value);
-        out << flip.number << " " << ms_text(flip.at_us) << " " << hash << "\n";
+        out << flip.number << " " << playback::time_text(flip.at_us, playback::TimeUnit::ms) << " " << hash << "\n";
     }
     std::string text = out.str(), why;
     if (!write_file(pending(options_.flip_hashes), text.data(), text.size(), why))

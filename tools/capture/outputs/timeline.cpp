@@ -3,37 +3,37 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/options.h"
+#include "playback/timeline.h"
 
 namespace capture {
 
 std::string timeline_text(const Session &session, const std::vector<Still> &stills, std::uint64_t ended_us)
 {
+    namespace line = playback::timeline;
     const Settings &settings = session.settings();
     std::ostringstream out;
-    out << "# what the capture saw, in virtual milliseconds from tick 0\n";
-    out << "fps " << settings.fps << "\n";
-    out << "frames " << session.frame_count() << "\n";
-    out << "pass_ms " << ms_text(settings.pass_us) << "\n";
-    out << "flip_ms " << ms_text(settings.flip_us) << "\n";
+    out << line::heading() << "\n";
+    out << line::count("fps", settings.fps) << "\n";
+    out << line::count("frames", session.frame_count()) << "\n";
+    out << line::time("pass_ms", settings.clock.pass_us) << "\n";
+    out << line::time("flip_ms", settings.clock.flip_us) << "\n";
     const AudioDevice &audio = session.audio();
     if (audio.open)
-        out << "audio " << audio.frequency << " " << audio.channels << " " << audio.chunksize << "\n";
+        out << line::audio(audio.frequency, audio.channels, audio.chunksize) << "\n";
     const MusicStart &music = session.music();
     if (music.started)
-        out << "music " << ms_text(music.at_us) << " " << music.file << " loops " << music.loops << " fade "
-            << music.fade_ms << " volume " << music.volume << "\n";
+        out << line::music(music.at_us, music.file, music.loops, music.fade_ms, music.volume) << "\n";
     for (const SceneStart &scene : session.scenes())
-        out << "scene " << scene.slot << " " << ms_text(scene.at_us) << " clock " << scene.clock_base << "\n";
+        out << line::scene(scene.slot, scene.at_us, scene.clock_base) << "\n";
     for (const SampleStart &sample : session.samples())
-        out << "sample " << ms_text(sample.at_us) << " " << sample.name << " channel " << sample.channel
-            << " frames " << sample.pcm.size() / (size_t)std::max(1, audio.channels) << "\n";
+        out << line::sample(sample.at_us, sample.name, sample.channel,
+                            sample.pcm.size() / (size_t)std::max(1, audio.channels))
+            << "\n";
     for (const Still &still : stills)
-        out << "still " << still.frame << " " << ms_text(session.frame_time_us(still.frame)) << " " << still.item
-            << " " << still.file << "\n";
-    out << "flips " << session.flips() << "\n";
-    out << "passes " << session.passes() << "\n";
-    out << "end " << ms_text(ended_us) << "\n";
+        out << line::still(still.frame, session.frame_time_us(still.frame), still.item, still.file) << "\n";
+    out << line::count("flips", session.flips()) << "\n";
+    out << line::count("passes", session.passes()) << "\n";
+    out << line::time("end", ended_us) << "\n";
     return out.str();
 }
 

@@ -79,15 +79,15 @@ std::shared_ptr<Picture> pooled_picture()
 }  // namespace
 
 Session::Session(Settings settings, FrameSink sink)
-    : settings_(settings), sink_(std::move(sink))
+    : settings_(settings), sink_(std::move(sink)), clock_(settings.clock)
 {
     // round(length * fps): 1890 frames at 60 per second.
     std::uint64_t scaled = settings_.length_us * (std::uint64_t)settings_.fps;
     frame_count_ = (int)((scaled + 500000) / 1000000);
     // Before the first flip the screen is black.
     auto black = std::make_shared<Picture>();
-    black->w = 640;
-    black->h = 480;
+    black->w = playback::frame_width;
+    black->h = playback::frame_height;
     black->words.assign((size_t)black->w * black->h, 0);
     shown_ = black;
 }
@@ -119,7 +119,7 @@ void Session::note_scene()
         return;
     int ended = last_slot_;
     last_slot_ = skene;
-    scenes_.push_back({last_slot_, now_us_, temp3});
+    scenes_.push_back({last_slot_, now_us(), temp3});
     // A moment asked for in the scene just ended may lie past its end.
     for (const SceneRequest &request : scene_requests_) {
         if (request.done && request.slot == ended && request.index >= 0 &&
@@ -147,9 +147,10 @@ void Session::note_scene()
 
 void Session::wait(Uint32 ms)
 {
-    waits_++;
+    if (started_)
+        passes_++;
     note_scene();
-    now_us_ += (std::uint64_t)ms * 1000 + settings_.pass_us;
+    clock_.wait(ms);
 }
 
 void Session::emit_before(std::uint64_t t_us)
@@ -167,7 +168,7 @@ void Session::flip(SDL_Surface *surface)
     flips_++;
     // The picture flipped now is shown from now on; frames before now show
     // the one before it.
-    emit_before(now_us_);
+    emit_before(now_us());
     if (surface != NULL && surface->format->BytesPerPixel == 4) {
         std::shared_ptr<Picture> picture = pooled_picture();
         bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
@@ -189,8 +190,8 @@ void Session::flip(SDL_Surface *surface)
         shown_ = std::move(picture);
     }
     if (flip_sink_)
-        flip_sink_(flips_, now_us_, shown_);
-    now_us_ += settings_.flip_us;
+        flip_sink_(flips_, now_us(), shown_);
+    clock_.flip();
 }
 
 void Session::finish()
@@ -233,14 +234,14 @@ int Session::play(Mix_Chunk *chunk)
     std::uint64_t frames = chunk->alen / (Uint32)frame_bytes;
     std::uint64_t length_us = frames * 1000000 / (std::uint64_t)audio_.frequency;
     // The first channel that is not playing.
-    int channel = channels_.first_free(now_us_);
+    int channel = channels_.first_free(now_us());
     if (channel < 0)
         return -1;
-    channels_.start(channel, now_us_, length_us);
+    channels_.start(channel, now_us(), length_us);
 
     SampleStart start;
     start.name = sample_name(chunk);
-    start.at_us = now_us_;
+    start.at_us = now_us();
     start.channel = channel;
     start.pcm.resize(frames * (std::uint64_t)audio_.channels);
     std::memcpy(start.pcm.data(), chunk->abuf, start.pcm.size() * 2);
@@ -263,7 +264,7 @@ int Session::fade_in_music(Mix_Music *music, int loops, int ms)
         return -1;
     music_.started = true;
     music_.file = music_files_[music];
-    music_.at_us = now_us_;
+    music_.at_us = now_us();
     music_.loops = loops;
     music_.fade_ms = ms;
     return 0;

@@ -2,9 +2,10 @@
 // output rate, and the sounds it starts, as the demo's own calls report them.
 //
 // The demo runs unchanged; its waits, flips and mixer calls are redirected
-// here at link time (seam.cpp). Time moves only where the demo waits or flips,
-// by amounts fixed in the settings, so every run with the same settings draws
-// the same passes at the same ticks and shows the same frames.
+// here at link time (seam.cpp). It runs on the players' virtual clock
+// (playback/clock.h), with the costs in the settings, so every run with the
+// same settings draws the same passes at the same ticks and shows the same
+// frames.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +18,18 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "mixing.h"
+#include "playback/clock.h"
+#include "playback/facts.h"
+#include "playback/mixing.h"
 
 namespace capture {
 
 struct Settings {
     int fps = 60;
-    // Virtual time added to every wait besides the wait itself: the scene's
-    // drawing and the sleep's overshoot in one pass of the main loop.
-    std::uint64_t pass_us = 1000;
-    // Virtual time a flip takes.
-    std::uint64_t flip_us = 2000;
-    // Length of the capture: the demo's 31.5 s, counted from tick 0.
-    std::uint64_t length_us = 31500000;
+    // What a pass and a flip cost on the virtual clock.
+    playback::ClockCosts clock;
+    // Length of the capture: the demo's, counted from tick 0.
+    std::uint64_t length_us = playback::length_us;
 };
 
 // A picture as the demo flipped it: the display's 32-bit words, rows top to
@@ -111,7 +111,7 @@ public:
     void on_flip(FlipSink sink) { flip_sink_ = std::move(sink); }
 
     // --- what the demo's calls report (seam.cpp) ---
-    Uint32 ticks() const { return (Uint32)(now_us_ / 1000); }
+    Uint32 ticks() const { return clock_.ticks(); }
     void wait(Uint32 ms);
     void flip(SDL_Surface *surface);
     int play(Mix_Chunk *chunk);
@@ -124,9 +124,11 @@ public:
     void finish();
 
     // --- what was recorded ---
-    std::uint64_t now_us() const { return now_us_; }
+    std::uint64_t now_us() const { return clock_.now_us(); }
     long flips() const { return flips_; }
-    long passes() const { return waits_; }
+    // Passes of the main loop: its waits, one a pass, once start-up is over
+    // (the wait before loading is not one).
+    long passes() const { return passes_; }
     const AudioDevice &audio() const { return audio_; }
     const MusicStart &music() const { return music_; }
     const std::vector<SampleStart> &samples() const { return samples_; }
@@ -140,9 +142,9 @@ private:
     FrameSink sink_;
     FlipSink flip_sink_;
     int frame_count_;
-    std::uint64_t now_us_ = 0;
+    playback::VirtualClock clock_;
     long flips_ = 0;
-    long waits_ = 0;
+    long passes_ = 0;
 
     // The screen as last flipped.
     PictureRef shown_;

@@ -4,7 +4,7 @@
 
 #include <SDL_mixer.h>
 
-#include "mixing.h"
+#include "playback/mixing.h"
 #include "outputs/external.h"
 #include "outputs/png.h"
 

@@ -57,7 +57,8 @@ function rgbHasher() {
   p.state = 'playing';
   const started = performance.now();
   const hold = new URLSearchParams(location.search).get('hold') === '1';
-  p.exitStatus = await player.run(canvas, { clock: { passMs: 1, flipMs: 2 }, hold: hold });
+  // The virtual clock at its usual costs, the capture tool's too.
+  p.exitStatus = await player.run(canvas, { clock: {}, hold: hold });
   p.seconds = (performance.now() - started) / 1000;
   p.state = 'ended';
 })().catch((e) => {

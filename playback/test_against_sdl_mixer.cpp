@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "mixer_module.h"
-#include "mixing.h"
+#include "playback/mixing.h"
 
 namespace {
 
