@@ -32,6 +32,9 @@ from PIL import Image
 
 from checks import check, finish
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "playback"))
+import facts  # noqa: E402
+
 SCENE = "src/scenes/skene3.cpp"
 
 
@@ -66,7 +69,7 @@ def scene_lines(lines):
     scene lines, and the slots in the order printed."""
     found, order = {}, []
     for line in lines:
-        m = re.fullmatch(r"scene (\d) \(([a-z ]+)\): (\d+) of (\d+) flips differ(.*)", line)
+        m = re.fullmatch(r"scene (\d+) \(([a-z ]+)\): (\d+) of (\d+) flips differ(.*)", line)
         if m:
             slot = int(m[1])
             order.append(slot)
@@ -96,33 +99,36 @@ def main():
     status, lines, _ = changes_since(tree, "HEAD~1", "--sheet", sheet)
     check(status == 0, f"against the commit before it ran (status {status})")
     found, order = scene_lines(lines)
-    check(order == list(range(8)), f"a line for every slot, 0 to 7, in order ({order})")
+    slots = list(range(len(facts.SCENES)))
+    check(order == slots, f"a line for every slot, in order ({order})")
     names = [found[slot][0] for slot in sorted(found)]
-    check(len(set(names)) == 8 and names[3:4] == ["starburst"], f"each slot with a name of its own ({names})")
+    check(names == [scene.name for scene in facts.SCENES], f"each slot with its name ({names})")
     changed = [slot for slot, (_, differ, _, _) in sorted(found.items()) if differ]
     check(changed == [3], f"scene 3 alone has flips that differ ({changed})")
     if 3 in found:
         _, differ, flips, rest = found[3]
         check(0 < differ <= flips and re.fullmatch(r", the first at \d+\.\d{3} s", rest),
               f"scene 3's line gives how many of its flips differ and when the first does ({differ} of {flips}{rest})")
-    check(found.get(6, (None, 0, 0))[2] == 0, "the empty slot plays in neither run")
+    silent = [scene.slot for scene in facts.SCENES if not scene.plays]
+    check(silent and all(found.get(slot, (None, 0, 1))[2] == 0 for slot in silent),
+          f"the slots that never play have no flips in either run ({silent})")
     check(all(line.startswith("scene ") for line in lines[1:]), "the runs are the same length, the flips at the same times")
     if os.path.exists(sheet):
         with Image.open(sheet) as picture:
             rgb = picture.convert("RGB")
-        # One row of 640x480 stills: REV, the working tree, and the marks,
-        # the only pixels of their orange.
+        # One row of frame-sized stills: REV, the working tree, and the
+        # marks, the only pixels of their orange.
         marks = sum(1 for pixel in rgb.getdata() if pixel == (255, 191, 0))
-        check(480 < rgb.size[1] < 2 * 480 and marks > 0,
+        check(facts.FRAME_HEIGHT < rgb.size[1] < 2 * facts.FRAME_HEIGHT and marks > 0,
               f"the sheet has one row, in which the pixels that differ are marked ({rgb.size}, {marks} marked)")
     else:
         check(False, "the sheet is written")
 
     status, lines, _ = changes_since(tree, "HEAD")
     found, order = scene_lines(lines)
-    check(status == 0 and order == list(range(8)), f"against itself it ran, with every slot (status {status}, {order})")
+    check(status == 0 and order == slots, f"against itself it ran, with every slot (status {status}, {order})")
     check(all(differ == 0 for _, differ, _, _ in found.values()), "against itself no flip differs")
-    check(sum(flips for _, _, flips, _ in found.values()) > 1000 and len(lines) == 9,
+    check(sum(flips for _, _, flips, _ in found.values()) > 1000 and len(lines) == 1 + len(slots),
           "against itself the runs have their flips, at the same times")
 
     # A commit that does not build, on a branch of its own: CMake refuses

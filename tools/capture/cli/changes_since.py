@@ -40,9 +40,14 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-# The timeline's reader (with the capture's checks) and the sheets' fonts.
-sys.path[1:1] = [os.path.join(ROOT, "tests", "capture"), os.path.join(ROOT, "tools", "capture", "outputs")]
+# The demo's facts, the timeline's reader (with the capture's checks) and
+# the sheets' fonts.
+sys.path[1:1] = [os.path.join(ROOT, "playback"), os.path.join(ROOT, "tests", "capture"),
+                 os.path.join(ROOT, "tools", "capture", "outputs")]
+import facts  # noqa: E402
 import timeline  # noqa: E402
+from contact_sheet import font  # noqa: E402
+from PIL import Image, ImageChops, ImageDraw  # noqa: E402
 
 # What capture.sh --help says of it, after the capture tool's own options.
 SUMMARY = """
@@ -57,10 +62,7 @@ What changed since a commit (capture.sh only, no other option with it):
                           of each changed scene, REV | working tree |
                           the pixels that differ"""
 
-SLOTS = range(8)
-# The demo's scene slots by their short names; slot 6 never plays (scene 5
-# hands over to slot 7).
-SCENE_NAMES = ["logo", "picture", "slides", "starburst", "rotozoomer", "strip", "empty", "the end"]
+SLOTS = range(len(facts.SCENES))
 
 
 class Stopped(Exception):
@@ -183,7 +185,7 @@ def compare(rev_name, rev, now):
         a, b = rev_scenes[slot], now_scenes[slot]
         total = max(len(a), len(b))
         differ = [i for i in range(total) if i >= len(a) or i >= len(b) or a[i][2] != b[i][2]]
-        line = f"scene {slot} ({SCENE_NAMES[slot]}): {len(differ)} of {total} flips differ"
+        line = f"scene {slot} ({facts.scene_name(slot)}): {len(differ)} of {total} flips differ"
         if differ:
             i = differ[0]
             first_a, first_b = a[i] if i < len(a) else None, b[i] if i < len(b) else None
@@ -216,13 +218,14 @@ def stills(tool, name, work, run, flips):
     return [files.get(at_item(flip[1])) if flip else None for flip in flips]
 
 
+def read_rgb(path):
+    with Image.open(path) as picture:
+        return picture.convert("RGB")
+
+
 def write_sheet(path, rev_name, firsts, rev_files, now_files):
     """REV | the working tree | where they differ, a row per changed scene."""
-    from PIL import Image, ImageChops, ImageDraw
-
-    from contact_sheet import font
-
-    w, h, gap, label = 640, 480, 16, 30
+    w, h, gap, label = facts.FRAME_WIDTH, facts.FRAME_HEIGHT, 16, 30
     sheet = Image.new("RGB", (3 * w + 4 * gap, 60 + len(firsts) * (h + label + gap)), (14, 14, 18))
     draw = ImageDraw.Draw(sheet)
     big, small = font("DejaVuSans-Bold.ttf", 22), font("DejaVuSans.ttf", 15)
@@ -233,15 +236,17 @@ def write_sheet(path, rev_name, firsts, rev_files, now_files):
     draw.text((gap, 16), f"changes since {rev_name}: {title}", font=big, fill=(235, 235, 235))
     for row, ((slot, a, b), rev_png, now_png) in enumerate(zip(firsts, rev_files, now_files)):
         y = 60 + row * (h + label + gap)
-        pictures = [Image.open(png).convert("RGB") if png else None for png in (rev_png, now_png)]
+        pictures = [read_rgb(png) if png else None for png in (rev_png, now_png)]
         if pictures[0] and pictures[1]:
-            marks = ImageChops.difference(*pictures).convert("L").point(lambda v: 255 if v else 0)
+            # Orange wherever any of the three bytes differs, by however little.
+            red, green, blue = ImageChops.difference(*pictures).split()
+            marks = ImageChops.lighter(ImageChops.lighter(red, green), blue).point(lambda v: 255 if v else 0)
             pictures.append(Image.merge("RGB", (marks, marks.point(lambda v: v * 3 // 4), Image.new("L", (w, h)))))
         else:
             pictures.append(None)
         titles = [f"{rev_name}: flip {a[0]} at {seconds(a[1])}" if a else f"{rev_name}: no such flip",
                   f"working tree: flip {b[0]} at {seconds(b[1])}" if b else "working tree: no such flip",
-                  f"scene {slot} ({SCENE_NAMES[slot]}): the pixels that differ"]
+                  f"scene {slot} ({facts.scene_name(slot)}): the pixels that differ"]
         for column, (picture, title) in enumerate(zip(pictures, titles)):
             x = gap + column * (w + gap)
             draw.text((x, y + 4), title, font=small, fill=(255, 196, 64) if column == 2 else (235, 235, 235))
