@@ -152,17 +152,13 @@ void expect_same_as_plain_walk(const char *copy)
                         rotozoom(picture ? picture : ours, zoom, angle, clear);
                         screen = theirs;
                         reference_rotozoom(picture ? picture : theirs, zoom, angle, clear);
-                        int differ = 0, first = -1;
-                        for (int y = 0; y < s.h; y++)
-                            for (int x = 0; x < s.w; x++)
-                                if (pixel(ours, x, y) != pixel(theirs, x, y) && differ++ == 0)
-                                    first = y * s.w + x;
-                        if (differ != 0 && frames_differing++ == 0)
-                            ADD_FAILURE() << copy << ": screen " << s.w << "x" << s.h << ", picture "
+                        ::testing::AssertionResult same = same_pixels(theirs, ours);
+                        if (!same && frames_differing++ == 0)
+                            ADD_FAILURE() << copy << ": zoom " << float_text(zoom) << ", angle "
+                                          << float_text(angle) << ", clear " << clear << ", screen " << s.w
+                                          << "x" << s.h << ", picture "
                                           << (picture ? std::to_string(p.w) + "x" + std::to_string(p.h) : "itself")
-                                          << ", zoom " << zoom << ", angle " << angle << ", clear "
-                                          << clear << ": " << differ << " pixels differ, the first at "
-                                          << first % s.w << "," << first / s.w;
+                                          << ": " << same.message();
                     }
             EXPECT_EQ(frames_differing, 0) << copy;
             if (picture)
@@ -194,7 +190,7 @@ TEST_F(Rotozoom, ScreenPixel320x239ShowsThePictureCentreAtAnyZoomAndAngle)
         for (float zoom : {4.0f, 1.0f, 0.5f, 0.001f, 2.7f})
             for (float angle : {0.0f, 0.3f, -1.2f, 2.5f, -3.1f}) {
                 SCOPED_TRACE(std::to_string(p.w) + "x" + std::to_string(p.h) + " zoom " +
-                             std::to_string(zoom) + " angle " + std::to_string(angle));
+                             float_text(zoom) + " angle " + float_text(angle));
                 rotozoom(picture, zoom, angle, 1);
                 EXPECT_EQ(pixel(screen, 320, 239), word_of(p.w / 2, p.h / 2));
             }
@@ -240,12 +236,9 @@ TEST_F(Rotozoom, AtZoom0001OnlyTheCentrePixelShowsThePicture)
     SDL_Surface *picture = numbered_picture(1999, 7);
     fill_background(screen);
     rotozoom(picture, 0.001f, 0, 1);
-    int shown = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            shown += pixel(screen, x, y) != 0;
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(pixel(screen, 320, 239), word_of(999, 3));
+    std::vector<Uint32> expected(640 * 480, 0);
+    expected[239 * 640 + 320] = word_of(999, 3);
+    EXPECT_TRUE(same_words(expected, screen_words(), 640));
     free_picture(picture);
 }
 
@@ -268,20 +261,11 @@ TEST_F(Rotozoom, ZoomWithoutStepsDrawsAllOutsideAndANullPictureNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.picture ? "picture" : "null") + " zoom " + std::to_string(c.zoom) +
                      " clear " + std::to_string(c.clear));
+        // The background has no word 0: black and untouched never agree.
         fill_background(screen);
-        std::vector<Uint32> before;
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++)
-                before.push_back(pixel(screen, x, y));
+        const std::vector<Uint32> expected = c.black ? std::vector<Uint32>(640 * 480, 0) : screen_words();
         rotozoom(c.picture, c.zoom, 0, c.clear);
-        int black = 0, kept = 0;
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++) {
-                black += pixel(screen, x, y) == 0;
-                kept += pixel(screen, x, y) == before[y * 640 + x];
-            }
-        EXPECT_EQ(black, c.black ? 640 * 480 : 0);
-        EXPECT_EQ(kept, c.black ? 0 : 640 * 480);
+        EXPECT_TRUE(same_words(expected, screen_words(), 640));
     }
     free_picture(picture);
 }

@@ -91,14 +91,15 @@ TEST_F(RotozoomScene, EachPassShowsThePictureAtItsZoomAndAngle)
         rotozoom(kuvat[4], c.zoom, c.angle, 1);
         std::vector<Uint32> want = screen_words();
         screen = display_surface;
-        EXPECT_TRUE(shown[c.e] == want) << "zoom " << c.zoom << ", angle " << c.angle;
+        EXPECT_TRUE(same_words(want, shown[c.e], 640))
+            << "zoom " << float_text(c.zoom) << ", angle " << float_text(c.angle);
     }
     SDL_FreeSurface(expected);
 
     // No jump at the phase boundaries: 3.501 and 3.5, 1.501 and 1.5 give
     // the same steps, and the angle is near 0 on both sides.
-    EXPECT_TRUE(shown[499] == shown[500]) << "499 and 500 ms";
-    EXPECT_TRUE(shown[2499] == shown[2500]) << "2499 and 2500 ms";
+    EXPECT_TRUE(same_words(shown[499], shown[500], 640)) << "499 and 500 ms";
+    EXPECT_TRUE(same_words(shown[2499], shown[2500], 640)) << "2499 and 2500 ms";
     // Zoom 4 fills the screen.
     EXPECT_NE(shown[0].front(), 0u);
     EXPECT_NE(shown[0].back(), 0u);

@@ -103,6 +103,10 @@ TEST_PACKAGES=(
   gifsicle
   libjpeg-turbo-progs
   sox
+  # the compiler cache (CMakeLists.txt uses it when it is there): the
+  # capture tools that capture.sh --changes-since and its test build again,
+  # in other folders, are then mostly what the first build compiled
+  ccache
 )
 
 # The demo and the capture tool cross-built for arm64 and the capture run

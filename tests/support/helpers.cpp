@@ -1,6 +1,9 @@
 #include "support/helpers.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -118,6 +121,56 @@ std::vector<Uint32> screen_words()
         for (int x = 0; x < 640; x++)
             words[y * 640 + x] = pixel(screen, x, y);
     return words;
+}
+
+std::vector<Uint32> surface_words(SDL_Surface *s)
+{
+    std::vector<Uint32> words((size_t)s->w * s->h);
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++)
+            words[(size_t)y * s->w + x] = pixel(s, x, y);
+    return words;
+}
+
+::testing::AssertionResult same_words(const std::vector<Uint32> &expected, const std::vector<Uint32> &actual,
+                                      int w)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure()
+               << "the pictures differ in size: " << expected.size() << " words expected, " << actual.size()
+               << " found";
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < expected.size(); i++)
+        if (expected[i] != actual[i] && differ++ == 0)
+            first = i;
+    if (differ == 0)
+        return ::testing::AssertionSuccess();
+    char words[64];
+    std::snprintf(words, sizeof words, "expected 0x%08x, actual 0x%08x", (unsigned)expected[first],
+                  (unsigned)actual[first]);
+    return ::testing::AssertionFailure() << differ << " of " << expected.size()
+                                         << " pixels differ, the first at x " << first % (size_t)w << ", y "
+                                         << first / (size_t)w << ": " << words;
+}
+
+::testing::AssertionResult same_pixels(SDL_Surface *expected, SDL_Surface *actual)
+{
+    if (expected->w != actual->w || expected->h != actual->h)
+        return ::testing::AssertionFailure() << "the pictures differ in size: " << expected->w << "x" << expected->h
+                                             << " expected, " << actual->w << "x" << actual->h << " found";
+    for (int y = 0; y < expected->h; y++) {
+        if (std::memcmp((Uint8 *)expected->pixels + y * expected->pitch, (Uint8 *)actual->pixels + y * actual->pitch,
+                        4 * (size_t)expected->w) != 0)
+            return same_words(surface_words(expected), surface_words(actual), expected->w);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string float_text(float value)
+{
+    char text[32];
+    std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 TempDir::TempDir()

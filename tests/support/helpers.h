@@ -61,6 +61,18 @@ Uint32 pixel(SDL_Surface *s, int x, int y);
 void set_pixel(SDL_Surface *s, int x, int y, Uint32 value);
 // Every word of the 640x480 screen, row by row.
 std::vector<Uint32> screen_words();
+// Every word of a 32-bit surface, row by row.
+std::vector<Uint32> surface_words(SDL_Surface *s);
+// Passes when two pictures w words wide hold the same words; otherwise says
+// how many differ and which is the first in reading order: its x and y, the
+// word expected there and the word found.
+::testing::AssertionResult same_words(const std::vector<Uint32> &expected, const std::vector<Uint32> &actual,
+                                      int w);
+// The same for two 32-bit surfaces of one size, quick when they agree.
+::testing::AssertionResult same_pixels(SDL_Surface *expected, SDL_Surface *actual);
+// The shortest text that reads back as the same float (1.5707964, 0.03), for
+// messages that must let a failing case be repeated exactly.
+std::string float_text(float value);
 
 // The word at (x, y) of tagged_picture(tag, ...): tag << 20 | x << 10 | y,
 // naming the picture and the position (never 0 for a tag above 0).
