@@ -7,6 +7,9 @@ import shutil
 import subprocess
 import sys
 
+# The timeline's reader and the demo's facts live with what writes them.
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "playback"))
+
 failures = []
 
 

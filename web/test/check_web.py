@@ -103,7 +103,7 @@ SAMPLES = ["vorsenna", "valahdys", "tajuu", "soikkeli", "lepikko"]
 # crash is said, and the run tried once more.
 WEBKIT_TRIES = 2
 
-# The capture's check() and its timeline reader; the site's hashed names;
+# The capture's check(); the site's hashed names; the timeline's reader and
 # the demo's facts.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "capture"))
 sys.path.insert(0, os.path.join(HERE, "..", "deliver"))

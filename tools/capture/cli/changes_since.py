@@ -40,10 +40,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-# The demo's facts, the timeline's reader (with the capture's checks) and
-# the sheets' fonts.
-sys.path[1:1] = [os.path.join(ROOT, "playback"), os.path.join(ROOT, "tests", "capture"),
-                 os.path.join(ROOT, "tools", "capture", "outputs")]
+# The demo's facts, the timeline's reader and the sheets' fonts.
+sys.path[1:1] = [os.path.join(ROOT, "playback"), os.path.join(ROOT, "tools", "capture", "outputs")]
 import facts  # noqa: E402
 import timeline  # noqa: E402
 from contact_sheet import font  # noqa: E402
