@@ -1,10 +1,12 @@
 // The player: runs the demo's WebAssembly build (lumova.js, lumova.wasm) in a
 // canvas, with this file as its host: the clock, the waits, the keys, the
 // sound and the media. It starts fetching as soon as it is loaded: the media
-// archive (lumova.data), the demo's code (lumova.js, which it adds to the
-// page, and lumova.wasm) and the sound mixer (mixer.wasm, played in
-// mixer-worklet.js). It knows nothing of the page's controls,
-// which use it through LumovaPlayer.load() and Player.run().
+// archive (lumova.data, taken apart in the worker lumova-unpack.js), the
+// demo's code (lumova.js, which it adds to the page, and lumova.wasm) and
+// the sound mixer (mixer.wasm, played in mixer-worklet.js). It knows nothing
+// of the page's controls, which use it through LumovaPlayer.load() and
+// Player.run(). Whatever takes long runs off the page's main thread, or in
+// steps short enough that taps and paints are never held up.
 //
 // The archive comes as pieces in the order the demo first needs them, each
 // with that moment (web/prepare/prepare.h), and the music in pieces of about
@@ -85,17 +87,12 @@ const LumovaPlayer = (() => {
   // A file's length on the wire, and how many of its bytes on the wire each
   // byte read stands for (below 1 when it is sent compressed); a length of 0
   // when not known.
-  function lengthOf(response, url) {
-    const n = Number(response.headers.get('Content-Length'));
+  function lengthOf(headers, url) {
+    const n = Number(headers.get('Content-Length'));
     if (!(n > 0)) return { total: 0, scale: 1 };
-    if (!response.headers.get('Content-Encoding')) return { total: n, scale: 1 };
+    if (!headers.get('Content-Encoding')) return { total: n, scale: 1 };
     const size = SIZES[new URL(url, location.href).pathname.split('/').pop()];
     return size > 0 ? { total: n, scale: n / size } : { total: 0, scale: 1 };
-  }
-
-  async function inflate(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
   // ---- what arrives: every byte of the demo's, over the one link ----
@@ -156,10 +153,10 @@ const LumovaPlayer = (() => {
 
   // ---- the media archive, as it arrives ----
 
-  const KINDS = ['picture', 'sample', 'music', 'other'];
-
   class Media extends EventTarget {
-    constructor(url, link) {
+    // The archive at url, fetched and unpacked by the worker script at
+    // unpacker.
+    constructor(url, unpacker, link) {
       super();
       this.url = url;
       this.link = link;
@@ -172,132 +169,84 @@ const LumovaPlayer = (() => {
       this.files = new Map();  // name -> {name, kind, length, data, head, need, pieces, whole, contiguous}
       this.done = false;
       this.failed = null;
-      this.queue = [];         // bytes read and not yet taken into pieces
-      this.queued = 0;
-      this.next = 0;           // the next piece to take
-      this.body = 0;           // where the pieces begin
-      this.unpacking = Promise.resolve();
-      this.read().catch((e) => {
+      const failed = (e) => {
+        if (this.failed !== null) return;
         this.failed = e;
+        this.worker.terminate();
         this.dispatchEvent(new CustomEvent('error', { detail: { error: e } }));
-      });
+      };
+      this.conversions = new Map(); // id -> resolve
+      this.conversionIds = 0;
+      // The fetching and unpacking, in a worker of its own, which the
+      // page's head may have started already: what it said until now is
+      // heard first.
+      const started = early(unpacker);
+      const heard = (m) => {
+        if (this.failed !== null) return;
+        if (m.type === 'response') this.total = lengthOf(new Headers(m.headers), url).total;
+        else if (m.type === 'bytes') this.got(m.count);
+        else if (m.type === 'index') this.readIndex(m.index);
+        else if (m.type === 'piece') this.unpack(this.pieces[m.number], new Uint8Array(m.data));
+        else if (m.type === 'pcm') this.converted(m.id, m.pcm);
+        else if (m.type === 'done') this.finished();
+        else if (m.type === 'error') failed(new Error(m.message));
+      };
+      const broke = (message) => failed(new Error('the unpacking of ' + url + ' failed' + (message ? ': ' + message : '')));
+      this.worker = started !== null ? started.worker : new Worker(unpacker);
+      this.worker.onmessage = (e) => heard(e.data);
+      this.worker.onerror = (e) => {
+        e.preventDefault();
+        broke(e.message);
+      };
+      if (started !== null) {
+        for (const m of started.messages) heard(m);
+        if (started.error !== null) broke(started.error);
+      } else {
+        this.worker.postMessage({ type: 'fetch', url: new URL(url, location.href).href, name: url });
+      }
     }
 
-    async read() {
-      const response = await fetchOk(this.url);
-      this.total = lengthOf(response, this.url).total;
-      const reader = response.body.getReader();
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        this.received += value.length;
-        this.link.got(value.length);
-        this.queue.push(value);
-        this.queued += value.length;
-        this.take();
-        this.dispatchEvent(new Event('progress'));
-      }
-      if (this.pieces === null || this.next < this.pieces.length) throw new Error('lumova.data ends early');
-      await this.unpacking;
+    got(count) {
+      this.received += count;
+      this.link.got(count);
+      this.dispatchEvent(new Event('progress'));
+    }
+
+    finished() {
       this.done = true;
       this.dispatchEvent(new Event('progress'));
     }
 
-    // The first n bytes queued, taken from the queue or (peek) left there.
-    bytes(n, peek) {
-      const out = new Uint8Array(n);
-      let at = 0;
-      let i = 0;
-      while (at < n) {
-        const chunk = this.queue[i];
-        const part = Math.min(chunk.length, n - at);
-        out.set(chunk.subarray(0, part), at);
-        at += part;
-        if (peek) i++;
-        else if (part === chunk.length) this.queue.shift();
-        else this.queue[0] = chunk.subarray(part);
-      }
-      if (!peek) this.queued -= n;
-      return out;
-    }
-
-    take() {
-      if (this.pieces === null) {
-        const head = 'LUMOVA-DATA 2\n';
-        if (this.queued < head.length + 4) return;
-        const start = this.bytes(head.length + 4, true);
-        if (new TextDecoder().decode(start.subarray(0, head.length)) !== head) {
-          throw new Error('lumova.data is not a media archive of this build');
-        }
-        const length = new DataView(start.buffer).getUint32(head.length, true);
-        if (this.queued < head.length + 4 + length) return;
-        this.bytes(head.length + 4);
-        this.readIndex(this.bytes(length), head.length + 4 + length);
-      }
-      while (this.next < this.pieces.length && this.queued >= this.pieces[this.next].stored) {
-        const piece = this.pieces[this.next++];
-        const bytes = this.bytes(piece.stored);
-        this.unpacking = this.unpacking.then(() => this.unpack(piece, bytes));
-      }
-    }
-
-    readIndex(index, body) {
-      const view = new DataView(index.buffer, index.byteOffset, index.byteLength);
-      const text = new TextDecoder();
-      let at = 0;
-      const u32 = () => {
-        const v = view.getUint32(at, true);
-        at += 4;
-        return v;
-      };
-      const raw = (n) => {
-        const b = index.subarray(at, at + n);
-        at += n;
-        return b;
-      };
-      this.decoding = { firstBytes: u32(), growthPercent: u32(), lagMs: u32(), lagMsPerMb: u32() };
-      this.musicFrames = u32();
-      const count = u32();
-      this.pieces = [];
-      let end = body;
-      for (let i = 0; i < count; i++) {
-        const name = text.decode(raw(u32()));
-        const piece = { name: name, kind: KINDS[u32()] || 'other' };
-        const length = u32();
-        piece.at = u32();
-        const head = raw(u32());
-        piece.need = u32();
-        piece.packed = u32() === 1;
-        piece.stored = u32();
-        piece.length = u32();
-        end += piece.stored;
-        piece.end = end;
+    // The index, read by the worker: the files laid out, with their heads.
+    readIndex(index) {
+      this.decoding = index.decoding;
+      this.musicFrames = index.musicFrames;
+      this.pieces = index.pieces;
+      for (const piece of this.pieces) {
         piece.ready = false;
-        let file = this.files.get(name);
+        let file = this.files.get(piece.name);
         if (!file) {
-          file = { name: name, kind: piece.kind, length: length, data: new Uint8Array(length), head: 0,
-                   need: piece.need, pieces: [], whole: false, contiguous: 0 };
-          this.files.set(name, file);
+          file = { name: piece.name, kind: piece.kind, length: piece.fileLength, data: new Uint8Array(piece.fileLength),
+                   head: 0, need: piece.need, pieces: [], whole: false, contiguous: 0 };
+          this.files.set(piece.name, file);
         }
-        if (head.length > 0) {
-          file.data.set(head, 0);
-          file.head = head.length;
+        if (piece.head.length > 0) {
+          file.data.set(piece.head, 0);
+          file.head = piece.head.length;
         }
         file.need = Math.min(file.need, piece.need);
         file.pieces.push(piece);
-        this.pieces.push(piece);
       }
       for (const file of this.files.values()) {
         file.pieces.sort((a, b) => a.at - b.at);
         file.contiguous = file.pieces.length > 0 ? file.pieces[0].at : file.length;
         file.whole = file.pieces.length === 0;
       }
-      this.total = end;
+      this.total = index.end;
+      this.dispatchEvent(new Event('progress'));
     }
 
-    async unpack(piece, bytes) {
-      const data = piece.packed ? await inflate(bytes) : bytes;
-      if (data.length !== piece.length) throw new Error('lumova.data: ' + piece.name + ' does not unpack whole');
+    unpack(piece, data) {
       const file = this.files.get(piece.name);
       file.data.set(data, piece.at);
       piece.ready = true;
@@ -309,6 +258,23 @@ const LumovaPlayer = (() => {
       file.whole = file.pieces.every((p) => p.ready);
       if (file.whole) file.contiguous = file.length;
       this.dispatchEvent(new CustomEvent('piece', { detail: { piece: piece, file: file } }));
+    }
+
+    // Decoded sound (a Float32Array a channel; right null for mono) as
+    // 16-bit stereo, made by the worker; resolves to an Int16Array.
+    toPcm(left, right) {
+      const id = ++this.conversionIds;
+      const buffers = right === null ? [left.buffer] : [left.buffer, right.buffer];
+      return new Promise((resolve) => {
+        this.conversions.set(id, resolve);
+        this.worker.postMessage({ type: 'pcm', id: id, left: left, right: right }, buffers);
+      });
+    }
+
+    converted(id, pcm) {
+      const resolve = this.conversions.get(id);
+      this.conversions.delete(id);
+      if (resolve) resolve(new Int16Array(pcm));
     }
 
     // Milliseconds until a run started then has every piece in before it is
@@ -336,6 +302,11 @@ const LumovaPlayer = (() => {
   // archive's first bytes are in, then whenever they have grown by its
   // growth, and once all are in. Each decoding adds the sound beyond the
   // last, as 16-bit stereo; 'pcm' events carry it: {from, pcm, complete}.
+  // Past the first, decoding waits for the first run with sound (want()):
+  // each decoding ends in a long step on the main thread, where the browser
+  // makes the decoded sound, and a page that is only opened, or still read,
+  // is spared them; on a slow network the tap comes long before the music.
+  // The first is there so that a run can start at once.
   class Music extends EventTarget {
     constructor(media, file) {
       super();
@@ -347,6 +318,13 @@ const LumovaPlayer = (() => {
       this.busy = false;
       this.pcm = new Int16Array(Math.max(media.musicFrames, 1) * 2);
       this.failed = false;
+      this.wanted = false;
+    }
+
+    // From now on the music is decoded as it comes.
+    want() {
+      this.wanted = true;
+      this.check();
     }
 
     // The length the mixer makes room for.
@@ -356,11 +334,27 @@ const LumovaPlayer = (() => {
 
     check() {
       if (this.busy || this.complete || this.failed) return;
+      // Before a run wants it, only the first decoding: a run can start at
+      // once.
+      if (!this.wanted && this.bytes > 0) return;
       const d = this.media.decoding;
       const file = this.file;
-      const have = file.contiguous;
+      const have = file.whole ? file.length : file.contiguous;
       const due = Math.max(this.bytes + d.firstBytes, this.bytes * d.growthPercent / 100);
-      if (file.whole ? this.bytes < file.length : have >= due && have > this.bytes) this.decode(file.whole ? file.length : have);
+      if (have <= this.bytes || (have < due && !file.whole)) return;
+      // Up to the end of the first piece at or past the growth's mark, not
+      // all that is in: when much is in at once (the music kept from the
+      // page's opening to a tap), a decoding of all of it could take longer
+      // than the sound decoded so far lasts.
+      let upTo = have;
+      for (const p of file.pieces) {
+        const end = p.at + p.length;
+        if (end >= due && end <= have) {
+          upTo = end;
+          break;
+        }
+      }
+      this.decode(upTo);
     }
 
     async decode(bytes) {
@@ -370,8 +364,6 @@ const LumovaPlayer = (() => {
         const decoder = new OfflineContext(2, 1, SAMPLE_RATE);
         const buffer = await decoder.decodeAudioData(this.file.data.slice(0, bytes).buffer);
         const complete = bytes >= this.file.length;
-        const left = buffer.getChannelData(0);
-        const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
         const from = this.frames;
         const to = buffer.length;
         if (to * 2 > this.pcm.length) {
@@ -379,21 +371,26 @@ const LumovaPlayer = (() => {
           grown.set(this.pcm);
           this.pcm = grown;
         }
-        for (let i = from; i < to; i++) {
-          this.pcm[2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32768)));
-          this.pcm[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32768)));
+        // Only the sound beyond the last decoding is new; it becomes 16-bit
+        // in the worker, off the main thread. The event carries that copy
+        // (its one listener, the running demo's, hands it on to the mixer).
+        let pcm = new Int16Array(0);
+        if (to > from) {
+          const left = buffer.getChannelData(0).slice(from, to);
+          const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1).slice(from, to) : null;
+          pcm = await this.media.toPcm(left, right);
+          this.pcm.set(pcm, 2 * from);
         }
         this.frames = Math.max(from, to);
         this.bytes = bytes;
         this.complete = complete;
-        this.dispatchEvent(new CustomEvent('pcm', {
-          detail: { from: from, pcm: this.pcm.slice(2 * from, 2 * this.frames), complete: complete },
-        }));
+        this.dispatchEvent(new CustomEvent('pcm', { detail: { from: from, pcm: pcm, complete: complete } }));
       } catch (e) {
         // A part that does not decode: the music is decoded once it is whole.
         if (this.file.whole) {
           this.failed = true;
           console.warn('cannot decode ' + this.file.name + ': ' + e);
+          this.dispatchEvent(new Event('failed'));
         } else {
           this.bytes = this.file.length - 1;
         }
@@ -413,7 +410,7 @@ const LumovaPlayer = (() => {
       this.received = 0;
       this.module = (async () => {
         const response = await fetchOk(url);
-        const length = lengthOf(response, url);
+        const length = lengthOf(response.headers, url);
         this.total = length.total;
         const reader = response.body.getReader();
         const parts = [];
@@ -570,19 +567,25 @@ const LumovaPlayer = (() => {
       this.wasDone = false;
       const tell = () => this.progress();
       const link = new Link();
-      this.media = new Media(base + 'lumova.data', link);
+      this.media = new Media(base + 'lumova.data', base + 'lumova-unpack.js', link);
       this.code = new Code(base + 'lumova.wasm', link, tell);
       this.mixer = worklet ? new Code(base + 'mixer.wasm', link, tell) : null;
       this.script = false;
       const script = addScript(base + 'lumova.js');
       script.then(() => { this.script = true; tell(); }, () => {});
       this.music = null;
+      this.musicWanted = false; // a run with sound has asked for the music
       this.failed = null;
       this.media.addEventListener('progress', tell);
       this.media.addEventListener('piece', (e) => {
         const file = e.detail.file;
         if (file.kind === 'music' && this.mixer !== null) {
-          if (this.music === null) this.music = new Music(this.media, file);
+          if (this.music === null) {
+            this.music = new Music(this.media, file);
+            this.music.addEventListener('pcm', tell);
+            this.music.addEventListener('failed', tell);
+            if (this.musicWanted) this.music.want();
+          }
           this.music.check();
         }
         tell();
@@ -631,6 +634,14 @@ const LumovaPlayer = (() => {
       return this.media.pieces !== null;
     }
 
+    // The music is decoded from now on.
+    wantMusic() {
+      if (this.musicWanted || this.mixer === null) return;
+      this.musicWanted = true;
+      if (this.music !== null) this.music.want();
+      this.progress();
+    }
+
     // What has come, to the page: at most ten times a second, and at once
     // when a run could start or everything is in.
     progress() {
@@ -646,7 +657,7 @@ const LumovaPlayer = (() => {
       const parts = [this.media, this.code].concat(this.mixer !== null ? [this.mixer] : []);
       const received = parts.reduce((n, p) => n + p.received, 0);
       const total = parts.every((p) => p.total > 0) ? parts.reduce((n, p) => n + p.total, 0) : 0;
-      if (done && (this.music === null || this.music.complete || this.music.failed)) {
+      if (done && (this.music === null || this.music.complete || this.music.failed || !this.musicWanted)) {
         clearInterval(this.progressTimer);
       }
       this.emit('progress', {
@@ -692,6 +703,7 @@ const LumovaPlayer = (() => {
         this.emit('sound-state', { state: 'off', reason: virtual ? 'the virtual clock' : 'no sound output' });
       }
       this.waiting = true;
+      if (sound !== null) this.wantMusic();
       return this.whenReady(virtual).then((go) => {
         this.waiting = false;
         if (!go) return null;

@@ -146,23 +146,35 @@ async function puppeteerEngine(kind) {
     async network(conditions, wire) {
       const c = await session();
       // And when the page's request went out and the archive's first byte
-      // came, on the network's own clock.
+      // came, on the network's own clock. The page's workers fetch too (the
+      // archive comes through one): their sessions are counted alike, from
+      // before their first line runs.
       const urls = new Map();
-      c.on('Network.requestWillBeSent', (e) => {
-        if (!urls.has(e.requestId)) wire.pending += 1;
-        urls.set(e.requestId, e.request.url);
-        if (e.type === 'Document' && wire.pageAt === null) wire.pageAt = e.timestamp;
+      const count = (s) => {
+        s.on('Network.requestWillBeSent', (e) => {
+          if (!urls.has(e.requestId)) wire.pending += 1;
+          urls.set(e.requestId, e.request.url);
+          if (e.type === 'Document' && wire.pageAt === null) wire.pageAt = e.timestamp;
+        });
+        s.on('Network.dataReceived', (e) => {
+          wire.received += e.encodedDataLength;
+          if (wire.mediaAt === null && /lumova(\.[0-9a-f]{10})?\.data$/.test(urls.get(e.requestId) || '')) wire.mediaAt = e.timestamp;
+        });
+        s.on('Network.loadingFinished', (e) => {
+          wire.bytes += e.encodedDataLength;
+          wire.responses += 1;
+          wire.pending -= 1;
+        });
+        s.on('Network.loadingFailed', () => { wire.pending -= 1; });
+      };
+      count(c);
+      page.on('workercreated', (worker) => {
+        count(worker.client);
+        // Sent at once: the worker waits for its session's commands until
+        // puppeteer lets it start.
+        worker.client.send('Network.enable').catch(() => {});
+        worker.client.send('Network.setCacheDisabled', { cacheDisabled: true }).catch(() => {});
       });
-      c.on('Network.dataReceived', (e) => {
-        wire.received += e.encodedDataLength;
-        if (wire.mediaAt === null && /lumova\.data$/.test(urls.get(e.requestId) || '')) wire.mediaAt = e.timestamp;
-      });
-      c.on('Network.loadingFinished', (e) => {
-        wire.bytes += e.encodedDataLength;
-        wire.responses += 1;
-        wire.pending -= 1;
-      });
-      c.on('Network.loadingFailed', () => { wire.pending -= 1; });
       await c.send('Network.enable');
       await c.send('Network.setCacheDisabled', { cacheDisabled: true });
       await c.send('Network.emulateNetworkConditions', {
