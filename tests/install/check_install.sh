@@ -26,7 +26,8 @@
 #                                                    Build-Depends package that is missing
 #   check_install.sh source-chroot SOURCE OUT        the same in a new chroot with nothing but
 #                                                    build-essential: dpkg-checkbuilddeps names every
-#                                                    Build-Depends, apt-get build-dep, the build passes
+#                                                    Build-Depends, apt-get build-dep, the build passes,
+#                                                    and its packages are this machine's, byte for byte
 #   check_install.sh source-build SOURCE OUT         dpkg-buildpackage -us -uc -b in a copy of SOURCE
 #   check_install.sh source-lintian OUT              lintian on its .changes: no errors, no warnings
 #   check_install.sh source-autopkgtest OUT          its autopkgtest with the null runner (as root):
@@ -567,7 +568,30 @@ EOF
     done
     ls "$out/result"
     sha256sum "$out"/result/*.deb
-    ls "$out"/result/lumova_*.deb >/dev/null 2>&1 || fail "no package from the clean chroot"
+    ls "$out"/result/lumova_*.deb >/dev/null 2>&1 || { fail "no package from the clean chroot"; return; }
+
+    # The same bytes as a build on this machine, from another folder and with
+    # whatever else it has installed (a compiler cache, say): a rebuilder in
+    # its own chroot gets the package a distribution shipped.
+    local here=$out/here/at/another/depth
+    copy_sources "$source" "$here/lumova" || { fail "could not copy the sources"; return; }
+    rm -rf "$here/lumova/.git"
+    if ! (cd "$here/lumova" && dpkg-buildpackage -us -uc -b) >"$here/build.log" 2>&1; then
+        tail -n 40 "$here/build.log"
+        fail "dpkg-buildpackage on this machine failed"
+        return
+    fi
+    local deb name
+    for deb in "$out"/result/*.deb; do
+        name=$(basename "$deb")
+        sha256sum "$here/$name"
+        if ! cmp -s "$deb" "$here/$name"; then
+            fail "$name from the clean chroot differs from this machine's"
+            if command -v diffoscope >/dev/null; then
+                diffoscope --text - "$deb" "$here/$name" | head -n 60
+            fi
+        fi
+    done
 }
 
 check_source_build() {
