@@ -254,19 +254,19 @@ Decoded decode_sample(const std::string &path)
     d.decodes = true;
     Mix_FreeChunk(chunk);
     // Its length as the WAV reader gives it, before the mixer's conversion.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav_format;
     Uint8 *sound = NULL;
     Uint32 bytes = 0;
-    if (SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &sound, &bytes) == NULL) {
+    if (SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &wav_format, &sound, &bytes) == NULL) {
         ADD_FAILURE() << "the mixer loaded it, the WAV reader did not: " << SDL_GetError();
         return d;
     }
     SDL_FreeWAV(sound);
-    double frames = (double)bytes / (spec.channels * ((spec.format & 0xff) / 8));
-    double seconds = frames / spec.freq;
+    double frames = (double)bytes / (wav_format.channels * ((wav_format.format & 0xff) / 8));
+    double seconds = frames / wav_format.freq;
     d.within = bytes > 0 && seconds <= max_sample_seconds && file_size(path) <= (long)max_sample_bytes;
     char text[64];
-    std::snprintf(text, sizeof text, "%.0f frames at %d Hz", frames, spec.freq);
+    std::snprintf(text, sizeof text, "%.0f frames at %d Hz", frames, wav_format.freq);
     d.what = text;
     return d;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Reads a desktop entry's Exec key as a menu does, by the desktop entry
-specification (the string value's escapes, then the quoting rules for the
+"""Reads a desktop entry's Exec key as a menu does, by freedesktop.org's
+Desktop Entry rules (the string value's escapes, then the quoting rules for the
 command line, then %% for a percent sign), and writes the command's
 arguments to standard output, each ended by a NUL byte.
 
