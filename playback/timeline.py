@@ -65,3 +65,10 @@ def parse(lines):
 def read(path):
     with open(path, encoding="utf-8") as f:
         return parse(f)
+
+
+def read_flip_hashes(path):
+    """The capture's --flip-hashes list, a line per flip ('<flip from 1>
+    <virtual ms> <hash>'), as (number, ms, hash) tuples in order."""
+    with open(path, encoding="utf-8") as f:
+        return [(int(n), float(ms), digest) for n, ms, digest in (line.split() for line in f)]

@@ -445,16 +445,6 @@ def missing_run(engine, site, work):
     check(not report["errors"], f"no page error ({report['errors'][:3]})")
 
 
-def read_flip_hashes(path):
-    """capture --flip-hashes: a line per flip, '<flip from 1> <virtual ms> <hash>'."""
-    flips = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            number, ms, digest = line.split()
-            flips[int(number)] = (float(ms), digest)
-    return flips
-
-
 def read_timeline(path):
     t = timeline.read(path)
     music = (t.music.at_ms, t.music.file) if t.music else None
@@ -462,7 +452,7 @@ def read_timeline(path):
 
 
 def frames_run(engine, site, work, hashes_path, timeline_path):
-    native = read_flip_hashes(hashes_path)
+    native = {n: (ms, digest) for n, ms, digest in timeline.read_flip_hashes(hashes_path)}
     with served(site) as url:
         report = drive(engine, "virtual", work, url + "probe/virtual.html?hold=1", "--timeout", "300")
     print(f"        {report['version']}; the run took {report['seconds']:.1f} s, "

@@ -134,13 +134,7 @@ def capture(tool, name, work, *options):
     with open(log_path, "w", encoding="utf-8") as log:
         if run([tool, "--flip-hashes", flips, "--timeline", lines, *options], log, env=env) != 0:
             raise Failed(f"the {name} capture failed; what it said is in {log_path}")
-    return read_flips(flips), timeline.read(lines)
-
-
-def read_flips(path):
-    """The flips of a --flip-hashes list: (number, ms, hash) each."""
-    with open(path, encoding="utf-8") as f:
-        return [(int(n), float(ms), digest) for n, ms, digest in (line.split() for line in f)]
+    return timeline.read_flip_hashes(flips), timeline.read(lines)
 
 
 def by_scene(flips, seen):
